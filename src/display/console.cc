@@ -1,0 +1,247 @@
+// The console core: the one 640 x 480 screen of palette indices, every
+// drawing operation over it with clipping in one place, and the mouse and
+// key state. Where the screen is shown is the linked backend's business.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "display/backend.h"
+#include "display/console_recorder.h"
+#include "display/vga.h"
+
+namespace {
+
+uint8_t g_screen[kScreenWidth * kScreenHeight];
+bool g_changed = false;  // pixels changed since the last present
+
+const unsigned char* g_font = gl_font8x8;
+int g_font_width = 8;
+int g_font_height = 8;
+int g_write_mode = 0;
+uint8_t g_text_background = 0;
+uint8_t g_text_foreground = 15;
+
+int g_mouse_x = 0;
+int g_mouse_y = 0;
+int g_mouse_button = 0;
+
+std::string* g_recorder = nullptr;
+
+void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char* format, ...) {
+  if (!g_recorder) return;
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  g_recorder->append(line);
+  g_recorder->push_back('\n');
+}
+
+// the only place that writes a pixel: off-screen pixels are dropped
+inline void Plot(int x, int y, uint8_t colour) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight))
+    return;
+  uint8_t& pixel = g_screen[y * kScreenWidth + x];
+  if (pixel != colour) {
+    pixel = colour;
+    g_changed = true;
+  }
+}
+
+void DrawGlyph(int x, int y, unsigned char code) {
+  const int bytes_per_row = (g_font_width + 7) / 8;
+  const unsigned char* rows = g_font + code * bytes_per_row * g_font_height;
+  const bool masked = g_write_mode & kWriteMasked;
+  for (int r = 0; r < g_font_height; ++r) {
+    for (int c = 0; c < g_font_width; ++c) {
+      const bool ink = rows[r * bytes_per_row + c / 8] & (0x80 >> (c % 8));
+      if (ink)
+        Plot(x + c, y + r, g_text_foreground);
+      else if (!masked)
+        Plot(x + c, y + r, g_text_background);
+    }
+  }
+}
+
+}  // namespace
+
+void SetConsoleRecorder(std::string* log) { g_recorder = log; }
+
+const uint8_t* ConsoleScreen() { return g_screen; }
+
+// ---------------------------------------------------------------- modes
+
+int vga_init() {
+  Record("vga_init");
+  return 0;
+}
+
+int vga_setmode(int mode) {
+  Record("vga_setmode %d", mode);
+  if (mode == kTextMode) {
+    // the last picture stays in memory; only its display goes away
+    backend::Close();
+    return 0;
+  }
+  std::string reason;
+  if (!backend::Open(&reason)) {
+    std::fprintf(stderr, "objedit: cannot open a window: %s\n", reason.c_str());
+    std::exit(1);
+  }
+  for (uint8_t& pixel : g_screen) pixel = 0;
+  g_changed = true;
+  return 0;
+}
+
+int gl_setcontextvga(int mode) {
+  Record("gl_setcontextvga %d", mode);
+  return 0;
+}
+
+int vga_setmousesupport(int on) {
+  Record("vga_setmousesupport %d", on);
+  return 0;
+}
+
+int vga_white() { return 15; }
+
+// ---------------------------------------------------------------- text
+
+void gl_setfont(int width, int height, const unsigned char* font) {
+  Record("gl_setfont %d %d", width, height);
+  g_font_width = width;
+  g_font_height = height;
+  g_font = font;
+}
+
+void gl_setwritemode(int mode) {
+  Record("gl_setwritemode %d", mode);
+  g_write_mode = mode;
+}
+
+void gl_setfontcolors(int background, int foreground) {
+  Record("gl_setfontcolors %d %d", background, foreground);
+  g_text_background = static_cast<uint8_t>(background);
+  g_text_foreground = static_cast<uint8_t>(foreground);
+}
+
+void gl_write(int x, int y, const char* text) {
+  Record("gl_write %d %d %s", x, y, text);
+  for (const char* p = text; *p; ++p, x += g_font_width)
+    DrawGlyph(x, y, static_cast<unsigned char>(*p));
+}
+
+// ---------------------------------------------------------------- drawing
+
+void gl_clearscreen(int colour) {
+  Record("gl_clearscreen %d", colour);
+  const uint8_t c = static_cast<uint8_t>(colour);
+  for (uint8_t& pixel : g_screen) {
+    if (pixel != c) {
+      pixel = c;
+      g_changed = true;
+    }
+  }
+}
+
+void gl_setpixel(int x, int y, int colour) {
+  Record("gl_setpixel %d %d %d", x, y, colour);
+  Plot(x, y, static_cast<uint8_t>(colour));
+}
+
+int gl_getpixel(int x, int y) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight))
+    return -1;
+  return g_screen[y * kScreenWidth + x];
+}
+
+void gl_line(int x1, int y1, int x2, int y2, int colour) {
+  Record("gl_line %d %d %d %d %d", x1, y1, x2, y2, colour);
+  const uint8_t c = static_cast<uint8_t>(colour);
+  // Bresenham from the first end point to the second, both included
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    Plot(x1, y1, c);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void gl_fillbox(int x, int y, int width, int height, int colour) {
+  Record("gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
+  const uint8_t c = static_cast<uint8_t>(colour);
+  for (int row = y; row < y + height; ++row)
+    for (int col = x; col < x + width; ++col) Plot(col, row, c);
+}
+
+void gl_circle(int x, int y, int radius, int colour) {
+  Record("gl_circle %d %d %d %d", x, y, radius, colour);
+  const uint8_t c = static_cast<uint8_t>(colour);
+  // midpoint circle: one octant computed, eight mirrored
+  int dx = 0, dy = radius, d = 1 - radius;
+  while (dx <= dy) {
+    const int pts[8][2] = {{dx, dy},  {-dx, dy},  {dx, -dy},  {-dx, -dy},
+                           {dy, dx},  {-dy, dx},  {dy, -dx},  {-dy, -dx}};
+    for (const auto& p : pts) Plot(x + p[0], y + p[1], c);
+    ++dx;
+    if (d < 0) {
+      d += 2 * dx + 1;
+    } else {
+      --dy;
+      d += 2 * (dx - dy) + 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+void mouse_setposition(int x, int y) {
+  Record("mouse_setposition %d %d", x, y);
+  g_mouse_x = x;
+  g_mouse_y = y;
+  backend::MoveMouse(x, y);
+}
+
+int mouse_update() {
+  // the pass before this one is over: show what it changed
+  if (g_changed) {
+    backend::Present(g_screen);
+    g_changed = false;
+  }
+  backend::MouseEvent event;
+  if (!backend::TakeMouseEvent(&event)) return 0;
+  g_mouse_x = event.x;
+  g_mouse_y = event.y;
+  g_mouse_button = event.button ? 1 : 0;
+  return 1;
+}
+
+int mouse_getx() { return g_mouse_x; }
+int mouse_gety() { return g_mouse_y; }
+int mouse_getbutton() { return g_mouse_button; }
+
+void mouse_close() {
+  Record("mouse_close");
+  backend::CloseMouse();
+}
+
+int vga_getkey() {
+  int key = 0;
+  if (!backend::TakeKey(&key)) return 0;
+  return key != 0 ? key : 1;
+}

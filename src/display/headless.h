@@ -1,0 +1,44 @@
+// The headless backend's script: the mouse events, keys and idle passes
+// that the polling loops will see, one step taken per poll.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace headless {
+
+struct Step {
+  enum Kind { kMouse, kKey, kIdle } kind;
+  int x = 0;
+  int y = 0;
+  bool button = false;
+  int key = 0;
+};
+
+// A mouse event at (x, y) with no button down, and with one held down.
+Step Move(int x, int y);
+Step Press(int x, int y);
+// A key press; any non-zero code.
+Step Key(int code = 'k');
+// A pass in which neither the mouse nor the keyboard has anything.
+Step Idle();
+
+// Replaces what is left of the script.
+void SetScript(std::vector<Step> steps);
+// Steps not yet taken.
+int StepsLeft();
+
+// When a loop polls past the end of the script, or polls many times in a
+// row without taking the key in front of it, the program ends with this
+// status after one line on standard error, so a test never hangs.
+constexpr int kScriptRanOutStatus = 86;
+
+// What the backend saw: whether the screen is shown, how often it was
+// presented, whether the mouse was closed and where it was put last.
+bool IsOpen();
+int PresentCount();
+bool MouseClosed();
+int MovedMouseX();
+int MovedMouseY();
+
+}  // namespace headless

@@ -1,0 +1,106 @@
+// The backend for tests: the screen stays in memory and input comes from a
+// script, one step per poll.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "display/backend.h"
+#include "display/headless.h"
+
+namespace {
+
+std::deque<headless::Step> g_script;
+int g_steps_taken = 0;
+int g_polls_without_progress = 0;
+bool g_open = false;
+int g_present_count = 0;
+bool g_mouse_closed = false;
+int g_moved_x = -1;
+int g_moved_y = -1;
+
+// far more polls than any loop makes before it looks at its keyboard
+constexpr int kPollBudget = 1000;
+
+[[noreturn]] void Stop(const char* why) {
+  std::fprintf(stderr, "headless: %s after %d steps\n", why, g_steps_taken);
+  std::exit(headless::kScriptRanOutStatus);
+}
+
+headless::Step& Front() {
+  if (g_script.empty()) Stop("the input script ran out");
+  return g_script.front();
+}
+
+void Take() {
+  g_script.pop_front();
+  ++g_steps_taken;
+  g_polls_without_progress = 0;
+}
+
+}  // namespace
+
+namespace headless {
+
+Step Move(int x, int y) { return Step{Step::kMouse, x, y, false, 0}; }
+Step Press(int x, int y) { return Step{Step::kMouse, x, y, true, 0}; }
+Step Key(int code) { return Step{Step::kKey, 0, 0, false, code}; }
+Step Idle() { return Step{Step::kIdle, 0, 0, false, 0}; }
+
+void SetScript(std::vector<Step> steps) {
+  g_script.assign(steps.begin(), steps.end());
+  g_polls_without_progress = 0;
+}
+
+int StepsLeft() { return static_cast<int>(g_script.size()); }
+bool IsOpen() { return g_open; }
+int PresentCount() { return g_present_count; }
+bool MouseClosed() { return g_mouse_closed; }
+int MovedMouseX() { return g_moved_x; }
+int MovedMouseY() { return g_moved_y; }
+
+}  // namespace headless
+
+namespace backend {
+
+bool Open(std::string*) {
+  g_open = true;
+  g_mouse_closed = false;
+  return true;
+}
+
+void Close() { g_open = false; }
+
+void Present(const uint8_t*) { ++g_present_count; }
+
+bool TakeMouseEvent(MouseEvent* event) {
+  headless::Step& step = Front();
+  switch (step.kind) {
+    case headless::Step::kMouse:
+      *event = MouseEvent{step.x, step.y, step.button};
+      Take();
+      return true;
+    case headless::Step::kIdle:
+      Take();
+      return false;
+    case headless::Step::kKey:
+      if (++g_polls_without_progress > kPollBudget) Stop("no loop took the waiting key");
+      return false;
+  }
+  return false;
+}
+
+bool TakeKey(int* key) {
+  if (g_script.empty() || g_script.front().kind != headless::Step::kKey) return false;
+  *key = g_script.front().key;
+  Take();
+  return true;
+}
+
+void MoveMouse(int x, int y) {
+  g_moved_x = x;
+  g_moved_y = y;
+}
+
+void CloseMouse() { g_mouse_closed = true; }
+
+}  // namespace backend

@@ -1,0 +1,13 @@
+// Indexed PNG files in the default palette.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes width x height palette indices, row by row, as an 8-bit indexed
+// PNG whose palette holds the first `palette_size` default colours.
+bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
+                     int palette_size, std::string* error);
+
+// The console's whole screen as it is now, with all 256 colours.
+bool WriteScreenPng(const std::string& path, std::string* error);

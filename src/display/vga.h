@@ -1,0 +1,59 @@
+// The console graphics and input layer: a 640 x 480 screen of palette
+// indices with its drawing operations, a mouse and a keyboard.
+//
+// The screen, the drawing and the state of mouse and keys live in one core
+// (console.cc); where the screen is shown and where input comes from is the
+// backend's business (backend.h), chosen by which backend is linked.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// Modes that vga_setmode knows.
+constexpr int kTextMode = 0;       // the text console
+constexpr int kGraphicsMode = 10;  // 640 x 480, 256 colours
+
+// gl_setwritemode flags.
+constexpr int kWriteMasked = 1;         // text paints glyph pixels only
+constexpr int kFontOneBitPerPixel = 2;  // the font has one bit per pixel
+
+// The 8 x 8 font: 8 bytes per character code, bit 7 is the leftmost pixel.
+extern const unsigned char gl_font8x8[256 * 8];
+
+int vga_init();
+// 10 opens the graphics screen, all colour 0; 0 gives the text console back.
+// When no screen can be shown, prints one line on standard error and exits 1.
+int vga_setmode(int mode);
+int gl_setcontextvga(int mode);
+int vga_setmousesupport(int on);
+int vga_white();
+
+void gl_setfont(int width, int height, const unsigned char* font);
+void gl_setwritemode(int mode);
+void gl_setfontcolors(int background, int foreground);
+
+// Every colour argument is used by its low 8 bits. Pixels outside the
+// screen are dropped one by one.
+void gl_write(int x, int y, const char* text);
+void gl_clearscreen(int colour);
+void gl_setpixel(int x, int y, int colour);
+void gl_line(int x1, int y1, int x2, int y2, int colour);   // both ends drawn
+void gl_fillbox(int x, int y, int width, int height, int colour);
+void gl_circle(int x, int y, int radius, int colour);
+int gl_getpixel(int x, int y);  // -1 outside the screen
+
+void mouse_setposition(int x, int y);
+// Takes at most one pending mouse event; non-zero when it took one.
+int mouse_update();
+int mouse_getx();
+int mouse_gety();
+int mouse_getbutton();  // non-zero while the event taken last had a button down
+void mouse_close();
+
+// Takes one waiting key and returns non-zero, or returns 0 at once.
+int vga_getkey();
+
+// The screen's pixels, row by row, one palette index per byte.
+const uint8_t* ConsoleScreen();
