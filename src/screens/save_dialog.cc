@@ -1,1 +1,83 @@
-// placeholder until the save dialog lands
+#include "screens/save_dialog.h"
+
+#include <string>
+
+#include "display/button.h"
+#include "display/pointer.h"
+#include "display/primitives.h"
+#include "display/vga.h"
+#include "screens/way_out.h"
+#include "store/store.h"
+
+namespace {
+
+// Kind button i spans x 210 + 80i to 290 + 80i, so neighbours share an edge
+// column that lies in neither interior.
+constexpr int kKindLeft = 210;
+constexpr int kKindStep = 80;
+constexpr int kKindTop = 220;
+constexpr int kKindBottom = 270;
+constexpr int kButtonColour = 1;
+
+constexpr int kPromptX = 270;
+constexpr int kPromptY = 200;
+constexpr const char* kPrompt = "What is it?";
+// Written over the prompt after every mouse event: the same first eleven
+// characters repair what the erased pointer blackened.
+constexpr const char* kPromptAgain = "What is it??";
+
+void DrawKindButton(const Button& button) {
+  DrawButton(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getW(),
+             button.getH(), button.getTextX(), button.getTextY(), button.getColor(),
+             button.getText());
+}
+
+void PressKindButton(const Button& button) {
+  ButtonPress(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getTextX(),
+              button.getTextY(), button.getColor(), button.getText());
+}
+
+}  // namespace
+
+void SaveDialog(const ObjectImage& picture) {
+  Button kinds[kKindCount];
+  // the mouse is not moved: the pointer stands where the mouse really is
+  RememberedPosition pointer{mouse_getx(), mouse_gety()};
+
+  gl_clearscreen(0);
+  gl_write(kPromptX, kPromptY, kPrompt);
+  for (int i = 0; i < kKindCount; ++i) {
+    kinds[i].SetValues(kKindLeft + kKindStep * i, kKindTop, kKindLeft + kKindStep * (i + 1),
+                       kKindBottom, kButtonColour, kKindNames[i]);
+  }
+  for (const Button& button : kinds) DrawKindButton(button);
+
+  for (;;) {
+    if (mouse_update()) {
+      DrawPointer(pointer.x, pointer.y, kEraseColour);
+      pointer = {mouse_getx(), mouse_gety()};
+      // the three buttons grown by 9 pixels on every side
+      const Button& first = kinds[0];
+      const Button& last = kinds[kKindCount - 1];
+      if (InsideMargin(pointer.x, pointer.y, first.getX(), first.getY(), last.getX2(),
+                       last.getY2())) {
+        for (const Button& button : kinds) DrawKindButton(button);
+      }
+      gl_write(kPromptX, kPromptY, kPromptAgain);
+
+      if (mouse_getbutton()) {
+        for (int kind = 0; kind < kKindCount; ++kind) {
+          if (!InsideStrictly(pointer.x, pointer.y, kinds[kind])) continue;
+          PressKindButton(kinds[kind]);
+          std::string error;
+          if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error))
+            LeaveProgram(1, "objedit: could not save the picture into objects: " + error);
+          LeaveProgram(0);
+        }
+      }
+    }
+    // drawn on every pass, event or not
+    DrawPointer(pointer.x, pointer.y, kPointerColour);
+    if (vga_getkey()) LeaveProgram(0);  // nothing saved
+  }
+}
