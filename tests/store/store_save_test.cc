@@ -1,0 +1,319 @@
+// The save, run in this process: what it writes, what it keeps, what it
+// refuses, and two processes saving at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+#include "store/store_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class StoreSave : public ::testing::Test {
+ protected:
+  ScopedTempDir dir_;
+  const StorePictures pictures_ = DistinctPictures();
+};
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST_F(StoreSave, EachKindReplacesOnlyItsPicture) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    WriteFileOrDie(kStoreName, StoreText(pictures_));
+    ObjectImage edited = Filled(12);
+    std::string error;
+    ASSERT_TRUE(RewriteStore(static_cast<ObjectKind>(kind), edited, &error)) << error;
+    StorePictures expected = pictures_;
+    expected[kind] = edited;
+    EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected)) << "kind " << kind;
+  }
+}
+
+TEST_F(StoreSave, FloorChangesOnlyLines193To384) {
+  const std::string old_text = StoreText(pictures_);
+  WriteFileOrDie(kStoreName, old_text);
+  ObjectImage edited;
+  for (int i = 0; i < kImageCells; ++i) edited[i] = (pictures_[1][i] + 1) % 16;
+  std::string error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::floor, edited, &error)) << error;
+  const std::string new_text = ReadFileOrDie(kStoreName);
+  ASSERT_EQ(new_text.back(), '\n');
+  std::vector<std::string> old_lines = Lines(old_text), new_lines = Lines(new_text);
+  ASSERT_EQ(new_lines.size(), 576u);
+  for (int line = 1; line <= 576; ++line) {
+    if (line >= 193 && line <= 384) {
+      EXPECT_EQ(new_lines[line - 1], std::to_string(edited[line - 193])) << "line " << line;
+      EXPECT_NE(new_lines[line - 1], old_lines[line - 1]) << "line " << line;
+    } else {
+      EXPECT_EQ(new_lines[line - 1], old_lines[line - 1]) << "line " << line;
+    }
+  }
+}
+
+TEST_F(StoreSave, FirstSaveCreatesStoreUnderUmask) {
+  mode_t old = umask(027);
+  std::string error;
+  bool saved = RewriteStore(ObjectKind::player, Filled(5), &error);
+  umask(old);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText({Filled(0), Filled(0), Filled(5)}));
+  EXPECT_EQ(StatOf(kStoreName).st_mode & 07777, 0640u);
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
+}
+
+TEST_F(StoreSave, WritesBackWhatItReadsAndDropsTheRest) {
+  StorePictures pictures = pictures_;
+  pictures[0][0] = -1;
+  pictures[2][5] = 1000;
+  pictures[2][6] = INT32_MIN;
+  // loose white space, and text after the 576th integer
+  std::string loose;
+  for (const std::string& line : Lines(StoreText(pictures))) loose += "\t" + line + "  ";
+  loose += "77 junk\n";
+  WriteFileOrDie(kStoreName, loose);
+  std::string error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(3), &error)) << error;
+  pictures[1] = Filled(3);
+  const std::string text = ReadFileOrDie(kStoreName);
+  EXPECT_EQ(text, StoreText(pictures));
+  EXPECT_EQ(Lines(text)[0], "-1");
+}
+
+TEST_F(StoreSave, UnreadCellsOfShortStoreBecomeZero) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::to_string(pictures_[i / kImageCells][i % kImageCells]) + " ";
+  text += "oops 4 4 4";
+  WriteFileOrDie(kStoreName, text);
+  std::string error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(8), &error)) << error;
+  StorePictures expected{};
+  expected[0] = pictures_[0];
+  for (int i = 0; i < 300 - kImageCells; ++i) expected[1][i] = pictures_[1][i];
+  expected[2] = Filled(8);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+}
+
+TEST_F(StoreSave, KeepsPermissionBits) {
+  for (mode_t mode : {0600, 0640, 0666, 0604}) {
+    WriteFileOrDie(kStoreName, StoreText(pictures_));
+    ASSERT_EQ(chmod(kStoreName, mode), 0);
+    ino_t old_inode = StatOf(kStoreName).st_ino;
+    std::string error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+    struct stat st = StatOf(kStoreName);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_NE(st.st_ino, old_inode);  // a new file took the store's place
+  }
+}
+
+TEST_F(StoreSave, KeepsOwnerWherePermitted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give the new store another owner";
+  WriteFileOrDie(kStoreName, StoreText(pictures_));
+  ASSERT_EQ(chown(kStoreName, 65534, 65534), 0);
+  ASSERT_EQ(chmod(kStoreName, 0640), 0);
+  std::string error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+  struct stat st = StatOf(kStoreName);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(StoreSave, SymbolicLinkStaysALink) {
+  ASSERT_EQ(mkdir("data", 0775), 0);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, target
+    const char* file;                                       // the file that gets the content
+    bool exists;
+  } cases[] = {
+      {"relative", {{"objects", "data/real"}}, "data/real", true},
+      {"absolute", {{"objects", dir_.File("data/real")}}, "data/real", true},
+      {"chain", {{"objects", "data/link"}, {"data/link", "real"}}, "data/real", true},
+      {"dangling", {{"objects", "data/new"}}, "data/new", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) WriteFileOrDie(c.file, StoreText(pictures_));
+    for (const auto& [link, target] : c.links) ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(14), &error)) << error;
+    StorePictures expected = c.exists ? pictures_ : StorePictures{};
+    expected[1] = Filled(14);
+    EXPECT_EQ(ReadFileOrDie(c.file), StoreText(expected));
+    for (const auto& [link, target] : c.links) {
+      char buffer[PATH_MAX];
+      ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+      ASSERT_GT(n, 0) << link << " is no longer a link";
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), target);
+    }
+    // nothing left over beside the link or the target
+    std::vector<std::string> in_data = FolderEntries("data");
+    for (const std::string& name : in_data) EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"data", "objects"}));
+    for (const auto& [link, target] : c.links) unlink(link.c_str());
+    unlink(c.file);
+  }
+}
+
+TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
+  ASSERT_EQ(mkdir("folder", 0775), 0);
+  ASSERT_EQ(mkfifo("fifo", 0664), 0);
+  const struct {
+    const char* name;
+    const char* make;  // what "objects" is made as
+    const char* error;
+  } cases[] = {
+      {"directory", "dir", "objects is a directory"},
+      {"link to a directory", "link:folder", "objects is a directory"},
+      {"link to a fifo", "link:fifo", "objects is not a regular file"},
+      {"fifo", "fifo", "objects is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string make = c.make;
+    if (make == "dir") {
+      ASSERT_EQ(mkdir(kStoreName, 0775), 0);
+    } else if (make == "fifo") {
+      ASSERT_EQ(mkfifo(kStoreName, 0664), 0);
+    } else {
+      ASSERT_EQ(symlink(make.substr(5).c_str(), kStoreName), 0);
+    }
+    std::vector<std::string> before = FolderEntries(".");
+    std::string error;
+    EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(FolderEntries("."), before);
+    EXPECT_TRUE(FolderEntries("folder").empty());
+    if (make == "dir") {
+      ASSERT_EQ(rmdir(kStoreName), 0);
+    } else {
+      ASSERT_EQ(unlink(kStoreName), 0);
+    }
+  }
+}
+
+TEST_F(StoreSave, MissingFolderIsReported) {
+  ASSERT_EQ(symlink("gone/objects", kStoreName), 0);
+  std::string error;
+  EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
+  EXPECT_EQ(error, "could not open the folder of objects: No such file or directory");
+}
+
+TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {
+  WriteFileOrDie(kStoreName, StoreText(pictures_));
+  WriteFileOrDie(".objects.new-4242-0", "12\n");
+  WriteFileOrDie(".objects.new-1-7", "");
+  WriteFileOrDie(".other.new-1-0", "not ours");
+  std::string error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(2), &error)) << error;
+  EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{".other.new-1-0", "objects"}));
+}
+
+TEST_F(StoreSave, SaveStoreAtReplacesAllThree) {
+  WriteFileOrDie("elsewhere", "1 2 3");
+  std::string error;
+  ASSERT_TRUE(SaveStoreAt("elsewhere", pictures_, &error)) << error;
+  EXPECT_EQ(ReadFileOrDie("elsewhere"), StoreText(pictures_));
+  ASSERT_TRUE(RewriteStoreAt(dir_.File("elsewhere"), ObjectKind::player, Filled(0), &error)) << error;
+  EXPECT_EQ(ReadFileOrDie("elsewhere"), StoreText({pictures_[0], pictures_[1], Filled(0)}));
+  EXPECT_FALSE(FileExists(kStoreName));
+}
+
+// Runs a save in a child whose files may grow to `limit` bytes only, and
+// gives back its result.
+bool SaveUnderFileSizeLimit(rlim_t limit, std::string* error) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    std::string child_error;
+    bool saved = RewriteStore(ObjectKind::floor, Filled(13), &child_error);
+    if (write(pipe_fds[1], child_error.data(), child_error.size()) < 0) _exit(3);
+    _exit(saved ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  char buffer[512];
+  ssize_t n;
+  error->clear();
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) error->append(buffer, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "status " << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(StoreSave, ShortWriteLeavesOldStore) {
+  // the first write stops at the limit and the next one fails
+  StorePictures expected = pictures_;
+  expected[1] = Filled(13);
+  const rlim_t new_size = StoreText(expected).size();
+  const std::string old_text = StoreText(pictures_);
+  WriteFileOrDie(kStoreName, old_text);
+  std::string error;
+  EXPECT_FALSE(SaveUnderFileSizeLimit(1000, &error));
+  EXPECT_EQ(error, "could not write objects: File too large");
+  EXPECT_EQ(ReadFileOrDie(kStoreName), old_text);
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
+  // with room enough the same save succeeds
+  EXPECT_TRUE(SaveUnderFileSizeLimit(new_size, &error)) << error;
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+}
+
+TEST_F(StoreSave, ConcurrentSavesOfDifferentKindsKeepBoth) {
+  constexpr int kRounds = 150;
+  WriteFileOrDie(kStoreName, StoreText({Filled(0), Filled(0), Filled(7)}));
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int kind : {0, 1}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(start[1]);
+      char go;
+      if (read(start[0], &go, 1) != 0) _exit(4);  // both begin when the pipe closes
+      for (int round = 0; round < kRounds; ++round) {
+        const int32_t value = 1000 * (kind + 1) + round;
+        std::string error;
+        if (!RewriteStore(static_cast<ObjectKind>(kind), Filled(value), &error)) _exit(2);
+        // until this child saves again, its picture must stay in the store
+        ObjectImage mine;
+        LoadImage(kind + 1, mine);
+        if (mine != Filled(value)) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t pid : children) {
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a child saw its picture lost (1) or its save fail (2): status " << status;
+  }
+  EXPECT_EQ(ReadFileOrDie(kStoreName),
+            StoreText({Filled(1000 + kRounds - 1), Filled(2000 + kRounds - 1), Filled(7)}));
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
+}
+
+}  // namespace
