@@ -1,0 +1,41 @@
+// The store operations a user waits for: the editor's start-up load of a
+// stored picture and the save dialog's full save, flushed to disk. Both
+// work on a complete store in a fresh folder, timed by the wall clock since
+// the save waits for the disk.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "store/store.h"
+#include "work_dir.h"
+
+namespace {
+
+void BM_LoadImage(benchmark::State& state) {
+  WorkDir dir;
+  WriteSampleStore();
+  ObjectImage image;
+  for (auto _ : state) {
+    LoadImage(3, image);  // reads all three pictures, the player last
+    benchmark::DoNotOptimize(image.data());
+  }
+  if (image[1] != SampleCell(2, 1)) state.SkipWithError("the sample store did not load");
+}
+BENCHMARK(BM_LoadImage)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RewriteStore(benchmark::State& state) {
+  WorkDir dir;
+  WriteSampleStore();
+  ObjectImage edited;
+  for (int cell = 0; cell < kImageCells; ++cell) edited[cell] = cell % 16;
+  std::string error;
+  for (auto _ : state) {
+    if (!RewriteStore(ObjectKind::floor, edited, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_RewriteStore)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
