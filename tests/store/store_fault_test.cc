@@ -235,7 +235,10 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
     ADD_FAILURE() << "no call matches " << pattern << " after call " << from;
     return calls.size();
   };
-  auto quoted = [](const std::string& text) { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\/])"), R"(\$&)"); };
+  // a path as a regular expression that matches it literally
+  auto quoted = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\/])"), R"(\$&)");
+  };
 
   size_t lock = find(R"(^\d+\s+flock\(\d+<)" + quoted(folder) + R"(>, LOCK_EX\) = 0)");
   size_t read_open = find(R"(openat\(.*"objects", O_RDONLY)");
@@ -246,7 +249,9 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
   size_t close_new = find(R"(^\d+\s+close\(\d+<)" + quoted(temp), flush);
   size_t rename = find(R"(^\d+\s+renameat2?\(.*"\.objects\.new-[^"]*", \d+<[^>]*>, "objects")", close_new);
   size_t flush_folder = find(R"(^\d+\s+fsync\(\d+<)" + quoted(folder) + R"(>\) = 0)", rename);
-  ASSERT_LT(lock, calls.size());
+  for (size_t found : {lock, read_open, read, create, write, flush, close_new, rename, flush_folder}) {
+    ASSERT_LT(found, calls.size());
+  }
   std::smatch lock_fd;
   ASSERT_TRUE(std::regex_search(calls[lock].line, lock_fd, std::regex(R"(flock\((\d+)<)")));
   const std::string lock_close = R"(^\d+\s+close\()" + lock_fd[1].str() + "<" + quoted(folder) + ">";
@@ -263,7 +268,8 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
   size_t written = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     std::smatch match;
-    if (std::regex_search(calls[i].line, match, std::regex(R"(^\d+\s+write\(\d+<)" + quoted(temp) + R"([^>]*>.*= (\d+)$)"))) {
+    const std::regex temp_write(R"(^\d+\s+write\(\d+<)" + quoted(temp) + R"([^>]*>.*= (\d+)$)");
+    if (std::regex_search(calls[i].line, match, temp_write)) {
       EXPECT_GT(i, create);
       EXPECT_LT(i, flush);
       written += std::stoul(match[1]);
