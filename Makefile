@@ -39,5 +39,11 @@ install: all
 screenshots: all
 	$(BUILD)/tests/make_screenshots docs
 
+fuzz: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) --target store_fuzzer
+	$(BUILD)/tests/store/store_reader_fuzzer -max_total_time=$(or $(FUZZ_SECONDS),300) -max_len=8192 \
+	  -timeout=10 -artifact_prefix=$(BUILD)/tests/store/ \
+	  $(BUILD)/tests/store/fuzz-corpus tests/store/fuzz_seeds
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
