@@ -1,0 +1,73 @@
+#include "tools/picture_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "display/palette.h"
+
+namespace {
+
+bool IsColour(int32_t value) { return value >= 0 && value <= 15; }
+
+// "\e[38;2;R;G;B;48;2;R;G;Bm": the foreground and background colours.
+std::string ColourEscape(int32_t foreground, int32_t background) {
+  const uint32_t fg = PaletteArgb(foreground);
+  const uint32_t bg = PaletteArgb(background);
+  char escape[64];
+  std::snprintf(escape, sizeof escape, "\x1b[38;2;%u;%u;%u;48;2;%u;%u;%um", fg >> 16 & 0xFF,
+                fg >> 8 & 0xFF, fg & 0xFF, bg >> 16 & 0xFF, bg >> 8 & 0xFF, bg & 0xFF);
+  return escape;
+}
+
+constexpr const char* kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
+constexpr const char* kReset = "\x1b[0m";
+
+}  // namespace
+
+std::string PlainPicture(const ObjectImage& image) {
+  std::string text;
+  for (int row = 0; row < kImageRows; ++row) {
+    for (int column = 0; column < kImageColumns; ++column) {
+      const int32_t value = image[CellIndex(column, row)];
+      text += IsColour(value) ? "0123456789ABCDEF"[value] : '?';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ColourPicture(const ObjectImage& image) {
+  std::string text;
+  for (int row = 0; row < kImageRows; row += 2) {
+    std::string current;  // the escape in force on this line, "" for none
+    for (int column = 0; column < kImageColumns; ++column) {
+      const int32_t top = image[CellIndex(column, row)];
+      const int32_t bottom = image[CellIndex(column, row + 1)];
+      if (IsColour(top) && IsColour(bottom)) {
+        const std::string escape = ColourEscape(top, bottom);
+        if (escape != current) text += escape;
+        current = escape;
+        text += kUpperHalfBlock;
+      } else {
+        if (!current.empty()) text += kReset;
+        current.clear();
+        text += '?';
+      }
+    }
+    if (!current.empty()) text += kReset;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ShowPictures(const StorePictures& pictures, int only, bool plain) {
+  std::string text;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (only >= 0 && kind != only) continue;
+    if (!text.empty()) text += '\n';
+    text += kKindNames[kind];
+    text += '\n';
+    text += plain ? PlainPicture(pictures[kind]) : ColourPicture(pictures[kind]);
+  }
+  return text;
+}
