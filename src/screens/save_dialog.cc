@@ -1,3 +1,6 @@
+// The save dialog: "What is it?" over the three kind buttons. A press on a
+// kind saves the picture in that kind's place and ends the program; a key
+// ends it without saving.
 #include "screens/save_dialog.h"
 
 #include <string>
