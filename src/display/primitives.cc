@@ -1,5 +1,6 @@
 #include "display/primitives.h"
 
+#include "display/button.h"
 #include "display/vga.h"
 
 void gl_drawrec(int x1, int y1, int x2, int y2, int border, int fill) {
@@ -27,4 +28,15 @@ void ButtonPress(int x, int y, int x2, int y2, int textX, int textY, int color,
   gl_line(x2, y2, x2, y, color + 8);
   gl_line(x2, y2, x, y2, color + 8);
   gl_write(textX, textY, label);
+}
+
+void DrawButton(const Object& button) {
+  DrawButton(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getW(),
+             button.getH(), button.getTextX(), button.getTextY(), button.getColor(),
+             button.getText());
+}
+
+void ButtonPress(const Object& button) {
+  ButtonPress(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getTextX(),
+              button.getTextY(), button.getColor(), button.getText());
 }

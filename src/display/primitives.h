@@ -2,6 +2,8 @@
 // and pressed looks of a button.
 #pragma once
 
+class Object;
+
 // A rectangle with a one-pixel border and a filled interior; both corners
 // belong to it.
 void gl_drawrec(int x1, int y1, int x2, int y2, int border, int fill);
@@ -15,3 +17,8 @@ void DrawButton(int x, int y, int x2, int y2, int w, int h, int textX, int textY
 // edge black, right and bottom edges light, then the label. Fills nothing.
 void ButtonPress(int x, int y, int x2, int y2, int textX, int textY, int color,
                  const char* label);
+
+// The same for one button, its values read through its accessors in
+// parameter order.
+void DrawButton(const Object& button);
+void ButtonPress(const Object& button);

@@ -57,17 +57,6 @@ constexpr RememberedPosition kMouseStart{320, 240};
 // White, so that a press on a new, all-black picture before any pick shows.
 constexpr int kFirstColour = 15;
 
-void DrawPaletteButton(const Button& button) {
-  DrawButton(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getW(),
-             button.getH(), button.getTextX(), button.getTextY(), button.getColor(),
-             button.getText());
-}
-
-void PressPaletteButton(const Button& button) {
-  ButtonPress(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getTextX(),
-              button.getTextY(), button.getColor(), button.getText());
-}
-
 // The first palette index whose button holds (X, Y) strictly inside, or -1.
 int PaletteIndexAt(const Button (&palette)[kPaletteSize], int X, int Y) {
   for (int i = 0; i < kPaletteSize; ++i)
@@ -108,7 +97,7 @@ void Making(int n) {
   gl_clearscreen(0);
   // the pointer first shows at the first mouse event
   mouse_setposition(kMouseStart.x, kMouseStart.y);
-  for (const Button& button : palette) DrawPaletteButton(button);
+  for (const Button& button : palette) DrawButton(button);
   LoadImage(n, picture);
   DrawCanvas(picture);
 
@@ -120,17 +109,17 @@ void Making(int n) {
       // index, which its circle may reach, in this order
       const int under = PaletteIndexAt(palette, pointer.x, pointer.y);
       if (under >= 0) {
-        DrawPaletteButton(palette[under]);
-        if (under != 0) DrawPaletteButton(palette[under - 1]);
-        if (under != kPaletteSize - 1) DrawPaletteButton(palette[under + 1]);
-        DrawPaletteButton(palette[under < kPaletteRowLength ? under + kPaletteRowLength
+        DrawButton(palette[under]);
+        if (under != 0) DrawButton(palette[under - 1]);
+        if (under != kPaletteSize - 1) DrawButton(palette[under + 1]);
+        DrawButton(palette[under < kPaletteRowLength ? under + kPaletteRowLength
                                                             : under - kPaletteRowLength]);
       }
 
       pointer = {mouse_getx(), mouse_gety()};
       for (int row : kFullPaletteRows) {
         if (pointer.y == row) {
-          for (const Button& button : palette) DrawPaletteButton(button);
+          for (const Button& button : palette) DrawButton(button);
         }
       }
       if (InsideHalfOpenBox(pointer.x, pointer.y, kBoxLeft, kBoxRight, kBoxTop, kBoxBottom))
@@ -140,7 +129,7 @@ void Making(int n) {
       if (mouse_getbutton()) {
         const int picked = PaletteIndexAt(palette, pointer.x, pointer.y);
         if (picked >= 0) {
-          PressPaletteButton(palette[picked]);
+          ButtonPress(palette[picked]);
           current_colour = picked;
         }
         // the painted cell shows at the next canvas draw, not now

@@ -42,12 +42,6 @@ bool InPreviewBox(int X, int Y, int x0) {
   return InsideHalfOpenBox(X, Y, x0 - 10, x0 + 89, kPreviewTop - 10, kPreviewTop + 69);
 }
 
-void DrawKindButton(const Button& button) {
-  DrawButton(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getW(),
-             button.getH(), button.getTextX(), button.getTextY(), button.getColor(),
-             button.getText());
-}
-
 }  // namespace
 
 int OpenFile() {
@@ -62,7 +56,7 @@ int OpenFile() {
   for (int kind = 0; kind < kKindCount; ++kind)
     kinds[kind].SetValues(KindX(kind), kButtonTop, KindX(kind) + kKindWidth, kButtonBottom,
                           kButtonColour, kKindNames[kind]);
-  for (const Button& button : kinds) DrawKindButton(button);
+  for (const Button& button : kinds) DrawButton(button);
 
   for (;;) {
     if (mouse_update()) {
@@ -74,15 +68,14 @@ int OpenFile() {
         if (InPreviewBox(pointer.x, pointer.y, KindX(kind)))
           DrawPreview(KindX(kind), pictures[kind]);
       for (const Button& button : kinds)
-        if (InsideMargin(pointer.x, pointer.y, button)) DrawKindButton(button);
+        if (InsideMargin(pointer.x, pointer.y, button)) DrawButton(button);
       // a button held down counts, also one held since the menu's click
       if (mouse_getbutton()) {
         for (int kind = 0; kind < kKindCount; ++kind) {
           const Button& button = kinds[kind];
           if (!InsideStrictly(pointer.x, pointer.y, button)) continue;
           // the pressed look stays on screen until the editor clears it
-          ButtonPress(button.getX(), button.getY(), button.getX2(), button.getY2(),
-                      button.getTextX(), button.getTextY(), button.getColor(), button.getText());
+          ButtonPress(button);
           store.Close();
           return kind + 1;
         }

@@ -29,17 +29,6 @@ constexpr const char* kPrompt = "What is it?";
 // characters repair what the erased pointer blackened.
 constexpr const char* kPromptAgain = "What is it??";
 
-void DrawKindButton(const Button& button) {
-  DrawButton(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getW(),
-             button.getH(), button.getTextX(), button.getTextY(), button.getColor(),
-             button.getText());
-}
-
-void PressKindButton(const Button& button) {
-  ButtonPress(button.getX(), button.getY(), button.getX2(), button.getY2(), button.getTextX(),
-              button.getTextY(), button.getColor(), button.getText());
-}
-
 }  // namespace
 
 void SaveDialog(const ObjectImage& picture) {
@@ -53,7 +42,7 @@ void SaveDialog(const ObjectImage& picture) {
     kinds[i].SetValues(kKindLeft + kKindStep * i, kKindTop, kKindLeft + kKindStep * (i + 1),
                        kKindBottom, kButtonColour, kKindNames[i]);
   }
-  for (const Button& button : kinds) DrawKindButton(button);
+  for (const Button& button : kinds) DrawButton(button);
 
   for (;;) {
     if (mouse_update()) {
@@ -64,14 +53,14 @@ void SaveDialog(const ObjectImage& picture) {
       const Button& last = kinds[kKindCount - 1];
       if (InsideMargin(pointer.x, pointer.y, first.getX(), first.getY(), last.getX2(),
                        last.getY2())) {
-        for (const Button& button : kinds) DrawKindButton(button);
+        for (const Button& button : kinds) DrawButton(button);
       }
       gl_write(kPromptX, kPromptY, kPromptAgain);
 
       if (mouse_getbutton()) {
         for (int kind = 0; kind < kKindCount; ++kind) {
           if (!InsideStrictly(pointer.x, pointer.y, kinds[kind])) continue;
-          PressKindButton(kinds[kind]);
+          ButtonPress(kinds[kind]);
           std::string error;
           if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error))
             LeaveProgram(1, "objedit: could not save the picture into objects: " + error);
