@@ -1,0 +1,223 @@
+// objtool export and import on the library: the indexed PNG that export
+// writes, pixel for pixel, and the images that import takes and refuses.
+#include "tools/picture_png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/palette.h"
+#include "support/temp_dir.h"
+#include "tools/tool_fixtures.h"
+
+namespace {
+
+TEST(ExportPng, IndexedImageInTheEditorsSixteenColours) {
+  ScopedTempDir folder;
+  const StorePictures pictures = PalettePictures();
+  std::string error;
+  ASSERT_TRUE(ExportPng(folder.File("all.png"), pictures, -1, 3, &error)) << error;
+  const RawPng png = ReadRawPng(folder.File("all.png"));
+  EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(png.bit_depth, 8);
+  ASSERT_EQ(png.width, 144);
+  ASSERT_EQ(png.height, 36);
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(png.palette[i], PaletteArgb(i)) << "entry " << i;
+  ASSERT_EQ(png.pixels.size(), 144u * 36u);
+  int wrong = 0;
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x < 144; ++x) {
+      const int kind = x / 48;
+      const int expected = pictures[kind][CellIndex(x % 48 / 3, y / 3)];
+      if (png.pixels[y * 144 + x] != expected && ++wrong <= 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(png.pixels[y * 144 + x])
+                      << ", expected " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ExportPng, OneKindAtScaleOne) {
+  ScopedTempDir folder;
+  const StorePictures pictures = PalettePictures();
+  std::string error;
+  ASSERT_TRUE(ExportPng(folder.File("floor.png"), pictures, 1, 1, &error)) << error;
+  const RawPng png = ReadRawPng(folder.File("floor.png"));
+  ASSERT_EQ(png.width, 16);
+  ASSERT_EQ(png.height, 12);
+  std::vector<uint8_t> expected;
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      expected.push_back(static_cast<uint8_t>(pictures[1][CellIndex(column, row)]));
+    }
+  }
+  EXPECT_EQ(png.pixels, expected);
+}
+
+TEST(ExportPng, RefusesAValueOutsideTheColoursAndWritesNothing) {
+  ScopedTempDir folder;
+  StorePictures pictures = WorkedExample();
+  pictures[2][CellIndex(4, 9)] = 16;
+  std::string error;
+  EXPECT_FALSE(ExportPng(folder.File("out.png"), pictures, -1, 1, &error));
+  EXPECT_EQ(error, "the player's cell (4, 9) holds 16, which is not a colour 0 to 15");
+  EXPECT_FALSE(FileExists(folder.File("out.png")));
+  // the other pictures have no such cell
+  EXPECT_TRUE(ExportPng(folder.File("out.png"), pictures, 0, 1, &error)) << error;
+}
+
+TEST(ImportPng, ReadsWhatExportWrote) {
+  ScopedTempDir folder;
+  const StorePictures pictures = PalettePictures();
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    for (int scale : {1, 3, 8}) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " at scale " + std::to_string(scale));
+      std::string error;
+      ASSERT_TRUE(ExportPng(folder.File("p.png"), pictures, kind, scale, &error)) << error;
+      ObjectImage image{};
+      ASSERT_TRUE(ImportPng(folder.File("p.png"), scale, &image, &error)) << error;
+      EXPECT_EQ(image, pictures[kind]);
+      ObjectImage guessed{};
+      ASSERT_TRUE(ImportPng(folder.File("p.png"), 0, &guessed, &error)) << error;
+      EXPECT_EQ(guessed, pictures[kind]);
+    }
+  }
+}
+
+TEST(ImportPng, TakesExactColoursInAnyColourType) {
+  ScopedTempDir folder;
+  const ObjectImage picture = PalettePictures()[2];
+  std::string error;
+
+  WriteArgbPng(folder.File("rgba.png"), 32, 24, PictureArgb(picture, 2));
+  ObjectImage image{};
+  ASSERT_TRUE(ImportPng(folder.File("rgba.png"), 2, &image, &error)) << error;
+  EXPECT_EQ(image, picture);
+
+  // 16-bit samples that are exactly the 8-bit ones
+  std::vector<uint16_t> samples;
+  for (uint32_t argb : PictureArgb(picture, 1)) {
+    for (int shift : {16, 8, 0}) samples.push_back(static_cast<uint16_t>((argb >> shift & 0xFF) * 257));
+  }
+  WriteRgb16Png(folder.File("rgb16.png"), 16, 12, samples);
+  image = {};
+  ASSERT_TRUE(ImportPng(folder.File("rgb16.png"), 1, &image, &error)) << error;
+  EXPECT_EQ(image, picture);
+
+  // grey: black 0x00, dark grey 0x55, grey 0xAA, white 0xFF
+  const uint8_t greys[4] = {0x00, 0x55, 0xAA, 0xFF};
+  const int32_t indices[4] = {0, 8, 7, 15};
+  std::vector<uint8_t> grey_pixels(16 * 12);
+  ObjectImage expected{};
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      grey_pixels[row * 16 + column] = greys[(column + row) % 4];
+      expected[CellIndex(column, row)] = indices[(column + row) % 4];
+    }
+  }
+  WriteGreyPng(folder.File("grey.png"), 16, 12, grey_pixels);
+  image = {};
+  ASSERT_TRUE(ImportPng(folder.File("grey.png"), 0, &image, &error)) << error;
+  EXPECT_EQ(image, expected);
+}
+
+struct RefusedImage {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+  int scale;
+  std::string expected;  // after "PATH: "
+};
+
+TEST(ImportPng, RefusesEachBadImageWithItsCell) {
+  const ObjectImage picture = PalettePictures()[0];
+  const RefusedImage cases[] = {
+      {"a colour not among the 16",
+       [&](const std::string& path) {
+         std::vector<uint32_t> pixels = PictureArgb(picture, 1);
+         pixels[4 * 16 + 3] = 0xFF123456;
+         WriteArgbPng(path, 16, 12, pixels);
+       },
+       0, "colour #123456 is not one of the editor's 16 colours, at cell (3, 4)"},
+      {"an editor colour not fully opaque",
+       [&](const std::string& path) {
+         std::vector<uint32_t> pixels = PictureArgb(picture, 1);
+         pixels[0] = 0x80AA0000;
+         WriteArgbPng(path, 16, 12, pixels);
+       },
+       0, "colour #AA000080 is not one of the editor's 16 colours, at cell (0, 0)"},
+      {"a 16-bit colour one step from an editor colour",
+       [&](const std::string& path) {
+         std::vector<uint16_t> samples(16 * 12 * 3, 0);
+         samples[(11 * 16 + 15) * 3 + 2] = 0xAAAB;  // blue almost 0xAA
+         WriteRgb16Png(path, 16, 12, samples);
+       },
+       0, "colour #00000000AAAB is not one of the editor's 16 colours, at cell (15, 11)"},
+      {"a cell of mixed colours",
+       [&](const std::string& path) {
+         std::vector<uint32_t> pixels(32 * 24, 0xFF000000);
+         pixels[(7 * 2 + 1) * 32 + 5 * 2 + 1] = 0xFFFFFFFF;  // the last pixel of cell (5, 7)
+         WriteArgbPng(path, 32, 24, pixels);
+       },
+       2, "mixed colours #000000 and #FFFFFF in one cell, at cell (5, 7)"},
+      {"mixed colours come before a wrong colour in the same cell",
+       [&](const std::string& path) {
+         std::vector<uint32_t> pixels(32 * 24, 0xFF010101);
+         pixels[1] = 0xFF000000;
+         WriteArgbPng(path, 32, 24, pixels);
+       },
+       0, "mixed colours #010101 and #000000 in one cell, at cell (0, 0)"},
+      {"one pixel too wide",
+       [&](const std::string& path) { WriteArgbPng(path, 17, 12, std::vector<uint32_t>(17 * 12)); },
+       0, "17 x 12 pixels, not 16 x 12 cells of N x N pixels"},
+      {"all three pictures side by side",
+       [&](const std::string& path) { WriteArgbPng(path, 48, 12, std::vector<uint32_t>(48 * 12)); },
+       0, "48 x 12 pixels, not 16 x 12 cells of N x N pixels"},
+      {"not the scale asked for",
+       [&](const std::string& path) { WriteArgbPng(path, 16, 12, PictureArgb(picture, 1)); },
+       3, "16 x 12 pixels, not 16 x 12 cells of 3 x 3 pixels (48 x 36 pixels)"},
+      {"not a PNG image",
+       [&](const std::string& path) { WriteFileOrDie(path, "GIF89a, not a PNG at all"); },
+       0, "not a PNG image"},
+  };
+  ScopedTempDir folder;
+  for (const RefusedImage& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("in.png");
+    c.write(path);
+    ObjectImage nines;
+    nines.fill(9);
+    ObjectImage image = nines;
+    std::string error;
+    EXPECT_FALSE(ImportPng(path, c.scale, &image, &error));
+    EXPECT_EQ(error, path + ": " + c.expected);
+    EXPECT_EQ(image, nines);  // untouched
+  }
+}
+
+TEST(ImportPng, DamagedAndMissingFiles) {
+  ScopedTempDir folder;
+  std::string error;
+  ObjectImage image{};
+  EXPECT_FALSE(ImportPng("missing.png", 0, &image, &error));
+  EXPECT_EQ(error, "could not open missing.png: No such file or directory");
+
+  ASSERT_TRUE(ExportPng("whole.png", PalettePictures(), 0, 1, &error)) << error;
+  const std::string whole = ReadFileOrDie("whole.png");
+  WriteFileOrDie("cut.png", whole.substr(0, whole.size() / 2));
+  EXPECT_FALSE(ImportPng("cut.png", 0, &image, &error));
+  EXPECT_EQ(error.rfind("cut.png: damaged PNG image (", 0), 0u) << error;
+}
+
+TEST(ColourName, EightAndSixteenBitWithAlpha) {
+  EXPECT_EQ(ColourName(0xAAAA, 0x5555, 0x0000, 0xFFFF), "#AA5500");
+  EXPECT_EQ(ColourName(0xAAAA, 0x5555, 0x0000, 0x8080), "#AA550080");
+  EXPECT_EQ(ColourName(0xAAAB, 0x5555, 0x0000, 0xFFFF), "#AAAB55550000");
+  EXPECT_EQ(ColourName(0xAAAA, 0x5555, 0x0000, 0x1234), "#AAAA555500001234");
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "tools/tool_fixtures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+
+#include "display/palette.h"
+
+StorePictures WorkedExample() {
+  StorePictures pictures{};
+  pictures[0][CellIndex(1, 0)] = 4;
+  return pictures;
+}
+
+StorePictures PalettePictures() {
+  StorePictures pictures;
+  for (int i = 0; i < kImageCells; ++i) {
+    pictures[0][i] = i % 16;
+    pictures[1][i] = (i / 3 + 7) % 16;
+    pictures[2][i] = (i * 5 + 2) % 16;
+  }
+  return pictures;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
+  ToolRun run;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(OBJTOOL_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  return run;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return {"<cannot list " + folder + ">"};
+  while (struct dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+// Writes rows of the given layout; plain data only across libpng's longjmp.
+bool WritePng(FILE* file, int width, int height, int depth, int colour_type, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, depth, colour_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void WriteBytes(const std::string& path, int width, int height, int depth, int colour_type,
+                std::vector<png_byte>& bytes, size_t row_bytes) {
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; ++y) rows[y] = bytes.data() + y * row_bytes;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  const bool ok = WritePng(file, width, height, depth, colour_type, rows.data());
+  ASSERT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(ok) << "could not write " << path;
+}
+
+bool ReadPng(FILE* file, RawPng* raw, std::vector<png_byte>* bytes) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  raw->width = static_cast<int>(png_get_image_width(png, info));
+  raw->height = static_cast<int>(png_get_image_height(png, info));
+  raw->bit_depth = png_get_bit_depth(png, info);
+  raw->colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count)) {
+    for (int i = 0; i < count; ++i) {
+      raw->palette.push_back(0xFF000000u | colours[i].red << 16 | colours[i].green << 8 |
+                             colours[i].blue);
+    }
+  }
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  bytes->resize(row_bytes * raw->height);
+  for (int y = 0; y < raw->height; ++y) png_read_row(png, bytes->data() + y * row_bytes, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void WriteArgbPng(const std::string& path, int width, int height,
+                  const std::vector<uint32_t>& pixels) {
+  std::vector<png_byte> bytes;
+  for (uint32_t argb : pixels) {
+    bytes.push_back(static_cast<png_byte>(argb >> 16));
+    bytes.push_back(static_cast<png_byte>(argb >> 8));
+    bytes.push_back(static_cast<png_byte>(argb));
+    bytes.push_back(static_cast<png_byte>(argb >> 24));
+  }
+  WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, bytes, width * 4u);
+}
+
+void WriteRgb16Png(const std::string& path, int width, int height,
+                   const std::vector<uint16_t>& samples) {
+  std::vector<png_byte> bytes;
+  for (uint16_t s : samples) {
+    bytes.push_back(static_cast<png_byte>(s >> 8));
+    bytes.push_back(static_cast<png_byte>(s));
+  }
+  WriteBytes(path, width, height, 16, PNG_COLOR_TYPE_RGB, bytes, width * 6u);
+}
+
+void WriteGreyPng(const std::string& path, int width, int height,
+                  const std::vector<uint8_t>& pixels) {
+  std::vector<png_byte> bytes(pixels.begin(), pixels.end());
+  WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_GRAY, bytes, width);
+}
+
+RawPng ReadRawPng(const std::string& path) {
+  RawPng raw;
+  std::vector<png_byte> bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return raw;
+  }
+  const bool ok = ReadPng(file, &raw, &bytes);
+  std::fclose(file);
+  if (!ok) {
+    ADD_FAILURE() << "cannot read " << path << " as a PNG";
+    return raw;
+  }
+  if (raw.bit_depth == 8 && raw.colour_type == PNG_COLOR_TYPE_PALETTE) raw.pixels = bytes;
+  return raw;
+}
+
+std::vector<uint32_t> PictureArgb(const ObjectImage& image, int scale) {
+  const int width = kImageColumns * scale;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * kImageRows * scale);
+  for (int y = 0; y < kImageRows * scale; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y) * width + x] =
+          PaletteArgb(image[CellIndex(x / scale, y / scale)]);
+    }
+  }
+  return pixels;
+}

@@ -1,0 +1,51 @@
+// Stores, images and program runs that the objtool tests build and compare.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+
+// The worked example: the wall's column 1, row 0 holds 4, all else is 0.
+StorePictures WorkedExample();
+// Three pictures of palette indices that differ from each other and use
+// every one of the 16 colours.
+StorePictures PalettePictures();
+
+// The result of running objtool to its end, its two streams apart.
+struct ToolRun {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the objtool binary with `args` in the folder `folder`.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder);
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Writes an 8-bit RGBA PNG of 0xAARRGGBB pixels, row by row.
+void WriteArgbPng(const std::string& path, int width, int height,
+                  const std::vector<uint32_t>& pixels);
+// Writes a 16-bit RGB PNG; three samples per pixel, row by row.
+void WriteRgb16Png(const std::string& path, int width, int height,
+                   const std::vector<uint16_t>& samples);
+// Writes an 8-bit grey PNG.
+void WriteGreyPng(const std::string& path, int width, int height,
+                  const std::vector<uint8_t>& pixels);
+
+// A PNG read without any conversion, to see what export wrote.
+struct RawPng {
+  int width = 0;
+  int height = 0;
+  int bit_depth = 0;
+  int colour_type = -1;
+  std::vector<uint32_t> palette;  // 0xFFRRGGBB per entry
+  std::vector<uint8_t> pixels;    // one byte per pixel, row by row (8-bit images)
+};
+RawPng ReadRawPng(const std::string& path);
+
+// The ARGB pixels of a picture drawn with cells of scale x scale pixels.
+std::vector<uint32_t> PictureArgb(const ObjectImage& image, int scale);
