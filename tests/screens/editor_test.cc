@@ -16,6 +16,7 @@
 #include "store/object_image.h"
 #include "support/region.h"
 #include "support/screen_run.h"
+#include "support/sketch.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,13 +29,7 @@ using Script = std::vector<headless::Step>;
 
 // ---------------------------------------------------------------- the palette as the table gives it
 
-struct PaletteEntry {
-  const char* label;
-  int x, y, x2, y2;
-  int textX, textY;
-};
-
-constexpr PaletteEntry kPalette[16] = {
+constexpr ButtonPlace kPalette[16] = {
     {"black", 0, 1, 79, 50, 20, 23},           {"blue", 80, 1, 159, 50, 104, 23},
     {"green", 160, 1, 239, 50, 180, 23},       {"cyan", 240, 1, 319, 50, 264, 23},
     {"red", 320, 1, 399, 50, 348, 23},         {"magenta", 400, 1, 479, 50, 412, 23},
@@ -56,44 +51,13 @@ int CellTop(int r) { return 289 + 5 * r; }
 
 // ---------------------------------------------------------------- the expected screen
 
-// What the screen should hold, drawn by hand from the table and the
-// canvas geometry, step by step in the order the editor is meant to draw.
-class Sketch {
+// The editor's screen drawn by hand from the table and the canvas geometry.
+class EditorSketch : public Sketch {
  public:
-  Sketch() : pixels_(kScreenWidth * kScreenHeight, 0) {}
-
-  void Plot(int x, int y, int colour) {
-    if (x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight)
-      pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(colour);
-  }
-  void Box(int x, int y, int x2, int y2, int colour) {
-    for (int row = y; row <= y2; ++row)
-      for (int col = x; col <= x2; ++col) Plot(col, row, colour);
-  }
-  void Text(int x, int y, const std::string& text, int colour) {
-    for (size_t i = 0; i < text.size(); ++i)
-      for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-          if (gl_font8x8[static_cast<unsigned char>(text[i]) * 8 + r] & (0x80 >> c))
-            Plot(x + 8 * static_cast<int>(i) + c, y + r, colour);
-  }
-  // blue face, light top and left edges; right and bottom edges take the corners
-  void Raised(int i) {
-    const PaletteEntry& b = kPalette[i];
-    Box(b.x, b.y, b.x2, b.y2, 1);
-    Box(b.x, b.y, b.x2 - 1, b.y, 9);
-    Box(b.x, b.y, b.x, b.y2 - 1, 9);
-    Text(b.textX, b.textY, b.label, 15);
-  }
-  // edges only: top in the face colour, left black, right and bottom light
-  void Pressed(int i) {
-    const PaletteEntry& b = kPalette[i];
-    Box(b.x, b.y, b.x2, b.y, 1);
-    Box(b.x, b.y, b.x, b.y2, 0);
-    Box(b.x2, b.y, b.x2, b.y2, 9);
-    Box(b.x, b.y2, b.x2, b.y2, 9);
-    Text(b.textX, b.textY, b.label, 15);
-  }
+  using Sketch::Pressed;
+  using Sketch::Raised;
+  void Raised(int i) { Sketch::Raised(kPalette[i]); }
+  void Pressed(int i) { Sketch::Pressed(kPalette[i]); }
   void AllRaised() {
     for (int i = 0; i < 16; ++i) Raised(i);
   }
@@ -104,41 +68,12 @@ class Sketch {
       for (int r = 0; r < 12; ++r)
         Box(CellLeft(c), CellTop(r), CellLeft(c) + 3, CellTop(r) + 3, picture[CellIndex(c, r)]);
   }
-  // the circle of radius 3 and its centre
-  void Pointer(int x, int y, int colour) {
-    static const int kShape[17][2] = {{0, 0},  {0, 3},  {0, -3}, {3, 0},  {-3, 0}, {1, 3},
-                                      {-1, 3}, {1, -3}, {-1, -3}, {3, 1},  {-3, 1}, {3, -1},
-                                      {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
-    for (const auto& d : kShape) Plot(x + d[0], y + d[1], colour);
-  }
   // the set-up: palette, then canvas
   void SetUp(const ObjectImage& picture) {
     AllRaised();
     Canvas(picture);
   }
-
-  const uint8_t* data() const { return pixels_.data(); }
-
- private:
-  std::vector<uint8_t> pixels_;
 };
-
-// The whole screen against the sketch; a mismatch shows the neighbourhood
-// of the first differing pixel.
-::testing::AssertionResult SameScreen(const ScreenRun& run, const Sketch& expected) {
-  int bad = 0, first = -1;
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    if (run.screen[i] != expected.data()[i]) {
-      if (bad++ == 0) first = i;
-    }
-  }
-  if (bad == 0) return ::testing::AssertionSuccess();
-  const int x = std::max(0, first % kScreenWidth - 16);
-  const int y = std::max(0, first / kScreenWidth - 6);
-  return ::testing::AssertionFailure()
-         << bad << " pixel(s) differ from the expected screen\n"
-         << RegionIs(run.pixels(), x, y, RegionRows(expected.data(), x, y, 40, 14)).message();
-}
 
 ObjectImage Blank() {
   ObjectImage picture;
@@ -181,7 +116,7 @@ std::vector<int> ButtonsDrawn(const std::vector<std::string>& calls) {
   std::vector<int> drawn;
   for (const std::string& call : calls) {
     for (int i = 0; i < 16; ++i) {
-      const PaletteEntry& b = kPalette[i];
+      const ButtonPlace& b = kPalette[i];
       std::ostringstream face;
       face << "gl_fillbox " << b.x << " " << b.y << " " << b.x2 - b.x << " " << b.y2 - b.y << " 1";
       if (call == face.str()) drawn.push_back(i);
@@ -211,7 +146,7 @@ std::vector<int> Range(int from, int to) {
 TEST(EditorSetUp, PaletteAndCanvasAndNoPointer) {
   const ScreenRun run = RunEditor(0, {});
   ASSERT_EQ(run.status, headless::kScriptRanOutStatus) << run.error_output;
-  Sketch expected;
+  EditorSketch expected;
   expected.SetUp(Blank());
   EXPECT_TRUE(SameScreen(run, expected));
   EXPECT_EQ(run.calls.find("gl_circle"), std::string::npos) << "no pointer before the first event";
@@ -221,7 +156,7 @@ TEST(EditorSetUp, CallsGiveEveryButtonItsRectangleAndLabelPosition) {
   const ScreenRun run = RunEditor(0, {});
   std::ostringstream expected;
   expected << "gl_clearscreen 0\nmouse_setposition 320 240\n";
-  for (const PaletteEntry& b : kPalette) {
+  for (const ButtonPlace& b : kPalette) {
     expected << "gl_fillbox " << b.x << " " << b.y << " " << b.x2 - b.x << " " << b.y2 - b.y
              << " 1\n"
              << "gl_line " << b.x << " " << b.y << " " << b.x2 << " " << b.y << " 9\n"
@@ -253,7 +188,7 @@ TEST(EditorSetUp, FirstEventErasesAtTheMousePlace) {
   const std::string from_erase = run.CallsFrom("gl_circle");
   EXPECT_EQ(from_erase.substr(0, from_erase.find("gl_circle 100")),
             "gl_circle 320 240 3 0\ngl_setpixel 320 240 0\n");
-  Sketch expected;
+  EditorSketch expected;
   expected.SetUp(Blank());
   expected.Pointer(100, 400, 15);
   EXPECT_TRUE(SameScreen(run, expected));
@@ -281,7 +216,7 @@ TEST(EditorSetUp, LoadsTheNthStoredPicture) {
   for (int n = 0; n <= 3; ++n) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     const ScreenRun run = RunEditor(n, {});
-    Sketch expected;
+    EditorSketch expected;
     expected.SetUp(expected_pictures[n]);
     EXPECT_TRUE(SameScreen(run, expected));
   }
@@ -316,7 +251,7 @@ TEST(EditorPicking, PressOnAMissPicksAndPaintsNothing) {
     EXPECT_FALSE(AnyButtonPressed(run));
     ObjectImage picture = Blank();
     picture[CellIndex(2, 3)] = 15;
-    Sketch canvas;
+    EditorSketch canvas;
     canvas.Canvas(picture);
     canvas.Pointer(px, py, 15);
     EXPECT_REGION(run.pixels(), 270, 280, RegionRows(canvas.data(), 270, 280, 100, 80));
@@ -335,7 +270,7 @@ TEST(EditorPainting, CellShowsItsColourAtTheNextCanvasEvent) {
 
     // the event that paints still shows the old colour
     const ScreenRun pressed = RunEditor(0, {kPickRed, Press(x, y)});
-    Sketch before;
+    EditorSketch before;
     before.SetUp(Blank());
     before.Pointer(360, 10, 15);
     before.Pressed(4);
@@ -347,7 +282,7 @@ TEST(EditorPainting, CellShowsItsColourAtTheNextCanvasEvent) {
 
     // the release there draws the canvas again and shows it
     const ScreenRun released = RunEditor(0, {kPickRed, Press(x, y), Move(x, y)});
-    Sketch after = before;
+    EditorSketch after = before;
     after.Pointer(x, y, 0);
     after.Canvas(painted);
     after.Pointer(x, y, 15);
@@ -360,7 +295,7 @@ TEST(EditorPainting, WhiteBeforeTheFirstPick) {
   const ScreenRun run = RunEditor(0, {Press(x, y), Move(x, y)});
   ObjectImage painted = Blank();
   painted[CellIndex(4, 4)] = 15;
-  Sketch expected;
+  EditorSketch expected;
   expected.SetUp(painted);
   expected.Pointer(x, y, 15);
   EXPECT_TRUE(SameScreen(run, expected));
@@ -380,7 +315,7 @@ TEST(EditorPainting, DragPaintsOnlyTheCellsUnderReportedPositions) {
   painted[CellIndex(1, 1)] = 4;
   painted[CellIndex(5, 1)] = 4;
   painted[CellIndex(5, 6)] = 4;
-  Sketch canvas;
+  EditorSketch canvas;
   canvas.Canvas(painted);
   canvas.Pointer(300, 352, 15);
   EXPECT_REGION(run.pixels(), 270, 280, RegionRows(canvas.data(), 270, 280, 100, 80));
@@ -388,20 +323,20 @@ TEST(EditorPainting, DragPaintsOnlyTheCellsUnderReportedPositions) {
 
 TEST(EditorPicking, PressedWhileHeldRaisedAfterRelease) {
   // held: the repair draws 4 raised, the pick presses it again after the pointer
-  Sketch first;
+  EditorSketch first;
   first.SetUp(Blank());
   first.Pointer(360, 10, 15);
   first.Pressed(4);
   EXPECT_TRUE(SameScreen(RunEditor(0, {kPickRed}), first));
 
-  Sketch held = first;
+  EditorSketch held = first;
   held.Pointer(360, 10, 0);
   for (int i : {4, 3, 5, 12}) held.Raised(i);
   held.Pointer(370, 30, 15);
   held.Pressed(4);
   EXPECT_TRUE(SameScreen(RunEditor(0, {kPickRed, Press(370, 30)}), held));
 
-  Sketch released = first;
+  EditorSketch released = first;
   released.Pointer(360, 10, 0);
   for (int i : {4, 3, 5, 12}) released.Raised(i);
   released.Pointer(360, 10, 15);
@@ -425,7 +360,7 @@ TEST(EditorRepairs, PaletteRepairOrderAroundTheErasedPointer) {
     erase << "gl_circle " << x << " " << y << " 3 0";
     EXPECT_EQ(ButtonsDrawn(CallsBetween(run, erase.str(), "gl_circle")), c.order);
 
-    Sketch expected;
+    EditorSketch expected;
     expected.SetUp(Blank());
     expected.Pointer(x, y, 15);
     expected.Pointer(x, y, 0);
@@ -441,7 +376,7 @@ TEST(EditorRepairs, LightmagentaOverhangShowsTheDrawOrder) {
   auto white_on = [](const ScreenRun& run, int x, int x2) {
     return CountColour(run.pixels(), x, 75, x2, 82, 15);
   };
-  Sketch label;
+  EditorSketch label;
   label.Text(393, 75, "lightmagenta", 15);
   const int left_ink = CountColour(label.data(), 393, 75, 399, 82, 15);
   const int right_ink = CountColour(label.data(), 480, 75, 488, 82, 15);
@@ -481,7 +416,7 @@ TEST(EditorRepairs, OnlyRows51And52And110DrawTheWholePalette) {
 TEST(EditorRepairs, ErasedPointerOnTheLine51IsRepairedByTheNextFullDraw) {
   // (40, 51) lies in no button: its erase stays until y = 110 draws all
   const ScreenRun damaged = RunEditor(0, {Move(40, 51), Move(40, 200)});
-  Sketch expected;
+  EditorSketch expected;
   expected.SetUp(Blank());
   expected.AllRaised();
   expected.Pointer(40, 51, 15);
@@ -490,7 +425,7 @@ TEST(EditorRepairs, ErasedPointerOnTheLine51IsRepairedByTheNextFullDraw) {
   EXPECT_TRUE(SameScreen(damaged, expected));
 
   const ScreenRun repaired = RunEditor(0, {Move(40, 51), Move(40, 110)});
-  Sketch clean;
+  EditorSketch clean;
   clean.SetUp(Blank());
   clean.Pointer(40, 110, 15);
   EXPECT_TRUE(SameScreen(repaired, clean));
@@ -520,7 +455,7 @@ TEST(EditorRepairs, CanvasBoxEdges) {
 TEST(EditorRepairs, PointerErasedOverTheCanvasOutsideTheBoxLeavesItsMark) {
   const int x = CellLeft(0) + 1, y = CellTop(0) + 1;
   const ScreenRun run = RunEditor(0, {Move(x, y), Move(100, 300)});
-  Sketch expected;
+  EditorSketch expected;
   expected.SetUp(Blank());
   expected.Pointer(x, y, 0);  // white grid pixels under the circle turn black
   expected.Pointer(100, 300, 15);

@@ -19,6 +19,7 @@
 #include "screens/main_menu.h"
 #include "support/region.h"
 #include "support/screen_run.h"
+#include "support/sketch.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,13 +30,7 @@ using headless::Move;
 using headless::Press;
 using Script = std::vector<headless::Step>;
 
-struct KindButton {
-  const char* label;
-  int x, y, x2, y2;
-  int textX, textY;
-};
-
-constexpr KindButton kKinds[3] = {
+constexpr ButtonPlace kKinds[3] = {
     {"wall", 210, 220, 290, 270, 235, 243},
     {"floor", 290, 220, 370, 270, 311, 243},
     {"player", 370, 220, 450, 270, 387, 243},
@@ -44,50 +39,15 @@ constexpr int kNone = -1;
 
 // ---------------------------------------------------------------- the expected screen
 
-// What the screen should hold, drawn by hand from the button table in the
-// order the dialog is meant to draw.
-class Sketch {
+// The dialog's screen drawn by hand from the button table.
+class DialogSketch : public Sketch {
  public:
-  Sketch() : pixels_(kScreenWidth * kScreenHeight, 0) {}
-
-  void Plot(int x, int y, int colour) {
-    if (x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight)
-      pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(colour);
-  }
-  void Box(int x, int y, int x2, int y2, int colour) {
-    for (int row = y; row <= y2; ++row)
-      for (int col = x; col <= x2; ++col) Plot(col, row, colour);
-  }
-  void Text(int x, int y, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i)
-      for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-          if (gl_font8x8[static_cast<unsigned char>(text[i]) * 8 + r] & (0x80 >> c))
-            Plot(x + 8 * static_cast<int>(i) + c, y + r, 15);
-  }
-  void Raised(int k) {
-    const KindButton& b = kKinds[k];
-    Box(b.x, b.y, b.x2, b.y2, 1);
-    Box(b.x, b.y, b.x2 - 1, b.y, 9);
-    Box(b.x, b.y, b.x, b.y2 - 1, 9);
-    Text(b.textX, b.textY, b.label);
-  }
-  void Pressed(int k) {
-    const KindButton& b = kKinds[k];
-    Box(b.x, b.y, b.x2, b.y, 1);
-    Box(b.x, b.y, b.x, b.y2, 0);
-    Box(b.x2, b.y, b.x2, b.y2, 9);
-    Box(b.x, b.y2, b.x2, b.y2, 9);
-    Text(b.textX, b.textY, b.label);
-  }
+  using Sketch::Pressed;
+  using Sketch::Raised;
+  void Raised(int k) { Sketch::Raised(kKinds[k]); }
+  void Pressed(int k) { Sketch::Pressed(kKinds[k]); }
   void AllRaised() {
     for (int k = 0; k < 3; ++k) Raised(k);
-  }
-  void Pointer(int x, int y, int colour) {
-    static const int kShape[17][2] = {{0, 0},  {0, 3},  {0, -3}, {3, 0},  {-3, 0}, {1, 3},
-                                      {-1, 3}, {1, -3}, {-1, -3}, {3, 1},  {-3, 1}, {3, -1},
-                                      {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
-    for (const auto& d : kShape) Plot(x + d[0], y + d[1], colour);
   }
   // the dialog as it opens, before its first pass
   void Opening() {
@@ -101,27 +61,7 @@ class Sketch {
     if (200 < x && x < 460 && 210 < y && y < 280) AllRaised();
     Text(270, 200, "What is it??");
   }
-
-  const uint8_t* data() const { return pixels_.data(); }
-
- private:
-  std::vector<uint8_t> pixels_;
 };
-
-::testing::AssertionResult SameScreen(const ScreenRun& run, const Sketch& expected) {
-  int bad = 0, first = -1;
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    if (run.screen[i] != expected.data()[i]) {
-      if (bad++ == 0) first = i;
-    }
-  }
-  if (bad == 0) return ::testing::AssertionSuccess();
-  const int x = std::max(0, first % kScreenWidth - 16);
-  const int y = std::max(0, first / kScreenWidth - 6);
-  return ::testing::AssertionFailure()
-         << bad << " pixel(s) differ from the expected screen\n"
-         << RegionIs(run.pixels(), x, y, RegionRows(expected.data(), x, y, 40, 14)).message();
-}
 
 // ---------------------------------------------------------------- pictures and stores
 
@@ -162,7 +102,7 @@ std::string Tail(const ScreenRun& run, size_t length) {
 }
 
 std::string ButtonPressCalls(int k) {
-  const KindButton& b = kKinds[k];
+  const ButtonPlace& b = kKinds[k];
   std::ostringstream calls;
   calls << "gl_line " << b.x << " " << b.y << " " << b.x2 << " " << b.y << " 1\n"
         << "gl_line " << b.x << " " << b.y << " " << b.x << " " << b.y2 << " 0\n"
@@ -179,14 +119,14 @@ const std::string kWayOut = "mouse_close\nvga_setmode 0\n";
 TEST(SaveDialogOpening, PromptKindButtonsAndPointerWhereTheMouseIs) {
   const ScreenRun run = RunDialog({Key()}, 500, 400);
   ASSERT_EQ(run.status, 0) << run.error_output;
-  Sketch expected;
+  DialogSketch expected;
   expected.Opening();
   expected.Pointer(500, 400, 15);
   EXPECT_TRUE(SameScreen(run, expected));
 
   std::ostringstream calls;
   calls << "gl_clearscreen 0\ngl_write 270 200 What is it?\n";
-  for (const KindButton& b : kKinds) {
+  for (const ButtonPlace& b : kKinds) {
     calls << "gl_fillbox " << b.x << " " << b.y << " 80 50 1\n"
           << "gl_line " << b.x << " " << b.y << " " << b.x2 << " " << b.y << " 9\n"
           << "gl_line " << b.x << " " << b.y << " " << b.x << " " << b.y2 << " 9\n"
@@ -208,7 +148,7 @@ TEST(SaveDialogOpening, PointerDrawnOnEveryPassPromptUnchangedWithoutEvents) {
     ++draws;
   EXPECT_EQ(draws, 3u);
   EXPECT_EQ(run.calls.find("What is it??"), std::string::npos);
-  Sketch expected;
+  DialogSketch expected;
   expected.Opening();
   expected.Pointer(500, 400, 15);
   EXPECT_TRUE(SameScreen(run, expected));
@@ -227,13 +167,13 @@ TEST(SaveDialogOpening, FirstEventAddsTheSecondQuestionMark) {
     SCOPED_TRACE(testing::Message() << "opened at (" << c.mouse_x << ", " << c.mouse_y << ")");
     const ScreenRun run = RunDialog(c.script, c.mouse_x, c.mouse_y);
     ASSERT_EQ(run.status, 0);
-    Sketch expected;
+    DialogSketch expected;
     expected.Opening();
     expected.Pointer(c.mouse_x, c.mouse_y, 15);
     expected.Event(c.mouse_x, c.mouse_y, 100, 100);
     expected.Pointer(100, 100, 15);
     EXPECT_TRUE(SameScreen(run, expected));
-    Sketch prompt;
+    DialogSketch prompt;
     prompt.Text(270, 200, "What is it??");
     EXPECT_REGION(run.pixels(), 270, 200, RegionRows(prompt.data(), 270, 200, 96, 8));
   }
@@ -254,7 +194,7 @@ TEST(SaveDialogChoosing, ClickAcrossTheSharedEdgesAndOutlines) {
     ScopedTempDir dir;
     const ScreenRun run = RunDialog({Press(c.x, c.y), Key()});
     ASSERT_EQ(run.status, 0) << run.error_output;
-    Sketch expected;
+    DialogSketch expected;
     expected.Opening();
     expected.Event(500, 400, c.x, c.y);
     if (c.kind == kNone) {
@@ -316,7 +256,7 @@ TEST(SaveDialogRepairs, ErasedPointerMarksStayOutsideTheRepairBox) {
   const ScreenRun run = RunDialog({Idle(), Move(250, 150), Key()}, 250, 218);
   ASSERT_EQ(run.status, 0);
   EXPECT_REGION(run.pixels(), 247, 219, kEdgeMarked);
-  Sketch expected;
+  DialogSketch expected;
   expected.Opening();
   expected.Pointer(250, 218, 15);
   expected.Event(250, 218, 250, 150);
@@ -331,7 +271,7 @@ TEST(SaveDialogRepairs, ClickInTheRepairBoxOutsideEveryButtonRepairsAndChoosesNo
   EXPECT_EQ(run.steps_left, 0);
   EXPECT_FALSE(FileExists("objects"));
   EXPECT_REGION(run.pixels(), 247, 219, kEdgeClean);
-  Sketch expected;
+  DialogSketch expected;
   expected.Opening();
   expected.Pointer(250, 218, 15);
   expected.Event(250, 218, 205, 240);
@@ -365,7 +305,7 @@ TEST(SaveDialogFromEditor, SecondWaitingKeyEndsWithoutSavingPointerWhereTheMouse
   ASSERT_EQ(run.status, 0) << run.error_output;
   EXPECT_EQ(run.steps_left, 0);
   EXPECT_EQ(ReadFileOrDie("objects"), old_store);
-  Sketch expected;
+  DialogSketch expected;
   expected.Opening();
   expected.Pointer(400, 400, 15);
   EXPECT_TRUE(SameScreen(run, expected));
