@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/palette.h"
-#include "display/vga.h"
 
 namespace {
 
@@ -61,8 +60,4 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
   }
   if (!ok) std::remove(path.c_str());
   return ok;
-}
-
-bool WriteScreenPng(const std::string& path, std::string* error) {
-  return WriteIndexedPng(path, kScreenWidth, kScreenHeight, ConsoleScreen(), 256, error);
 }
