@@ -1,0 +1,128 @@
+#include "display/sdl_input_queue.h"
+
+#include <algorithm>
+
+#include "display/vga.h"
+
+namespace {
+
+// Keys that only change what other keys produce.
+bool IsModifierOnly(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Uint32 ButtonMask(Uint8 button) {
+  return button >= 1 && button <= 32 ? 1u << (button - 1) : 0;
+}
+
+}  // namespace
+
+bool SdlInputQueue::Add(const SDL_Event& event) {
+  const bool after_close = last_was_close_;
+  last_was_close_ = false;
+  switch (event.type) {
+    case SDL_MOUSEMOTION: {
+      buttons_held_ = event.motion.state;
+      AddMouse(event.motion.x, event.motion.y, event.motion.state != 0);
+      return false;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      buttons_held_ |= ButtonMask(event.button.button);
+      AddMouse(event.button.x, event.button.y, true);
+      return false;
+    case SDL_MOUSEBUTTONUP:
+      buttons_held_ &= ~ButtonMask(event.button.button);
+      AddMouse(event.button.x, event.button.y, buttons_held_ != 0);
+      return false;
+    case SDL_KEYDOWN: {
+      // a held key is one press: its repeats would run on through the
+      // screens that a single key leads to
+      if (event.key.repeat || IsModifierOnly(event.key.keysym.sym)) return false;
+      const SDL_Keycode key = event.key.keysym.sym;
+      keys_.push_back(key != SDLK_UNKNOWN ? key : SDL_SCANCODE_TO_KEYCODE(event.key.keysym.scancode));
+      return false;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          keys_.push_back(kWindowClosedKey);
+          last_was_close_ = true;
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return true;
+        default:
+          return false;
+      }
+    case SDL_QUIT:
+      // closing the last window sends a window close and then a quit: one
+      // key for both; a quit on its own is a close too
+      if (!after_close) keys_.push_back(kWindowClosedKey);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SdlInputQueue::AddMouse(int x, int y, bool button) {
+  if (mouse_closed_) return;
+  // over the letterbox SDL reports positions off the screen: take the
+  // nearest screen pixel
+  x = std::clamp(x, 0, kScreenWidth - 1);
+  y = std::clamp(y, 0, kScreenHeight - 1);
+  if (swallowing_warp_) {
+    if (!button && x == warp_x_ && y == warp_y_) return;
+    swallowing_warp_ = false;
+  }
+  mouse_events_.push_back(backend::MouseEvent{x, y, button});
+}
+
+bool SdlInputQueue::TakeMouseEvent(backend::MouseEvent* event) {
+  if (mouse_events_.empty()) return false;
+  *event = mouse_events_.front();
+  mouse_events_.pop_front();
+  return true;
+}
+
+bool SdlInputQueue::TakeKey(int* key) {
+  if (keys_.empty()) return false;
+  *key = keys_.front();
+  keys_.pop_front();
+  return true;
+}
+
+void SdlInputQueue::MovedMouse(int x, int y) {
+  if (mouse_closed_) return;
+  x = std::clamp(x, 0, kScreenWidth - 1);
+  y = std::clamp(y, 0, kScreenHeight - 1);
+  for (backend::MouseEvent& event : mouse_events_) {
+    event.x = x;
+    event.y = y;
+  }
+  swallowing_warp_ = true;
+  warp_x_ = x;
+  warp_y_ = y;
+}
+
+void SdlInputQueue::CloseMouse() {
+  mouse_closed_ = true;
+  mouse_events_.clear();
+}
+
+void SdlInputQueue::Reset() { *this = SdlInputQueue(); }

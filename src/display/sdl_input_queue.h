@@ -1,0 +1,57 @@
+// The SDL window's input, turned into the console's mouse events and keys
+// and kept until the polling loops take them, one per call.
+//
+// Every SDL mouse motion, button press and button release becomes one
+// event carrying the button state as of that event, so a press and its
+// release that arrive together are two events: a quick click is seen held
+// in one pass and released in the next, never lost.
+#pragma once
+
+#include <SDL_events.h>
+#include <SDL_keycode.h>
+
+#include <deque>
+
+#include "display/backend.h"
+
+// Closing the window arrives as this key.
+constexpr int kWindowClosedKey = SDLK_ESCAPE;
+
+class SdlInputQueue {
+ public:
+  // Takes one SDL event in. True when the window must be drawn again
+  // (it was exposed or changed size).
+  bool Add(const SDL_Event& event);
+
+  // Takes the oldest mouse event; false when none is waiting.
+  bool TakeMouseEvent(backend::MouseEvent* event);
+  // Takes the oldest key; false when none is waiting.
+  bool TakeKey(int* key);
+  bool HasMouseEvent() const { return !mouse_events_.empty(); }
+  bool HasKey() const { return !keys_.empty(); }
+
+  // The pointer was put at a screen pixel. Mouse events still waiting
+  // happened before, where the pointer no longer is: they keep their
+  // button state but move there too. The motion that the move itself
+  // causes (any number of motions to that pixel, no button held) is
+  // dropped until some other mouse event arrives.
+  void MovedMouse(int x, int y);
+
+  // Drops the waiting mouse events and ignores every later one.
+  void CloseMouse();
+
+  // Forgets everything, for a window opened afresh.
+  void Reset();
+
+ private:
+  void AddMouse(int x, int y, bool button);
+
+  std::deque<backend::MouseEvent> mouse_events_;
+  std::deque<int> keys_;
+  Uint32 buttons_held_ = 0;  // SDL_BUTTON masks, as the events told them
+  bool mouse_closed_ = false;
+  bool swallowing_warp_ = false;
+  int warp_x_ = 0;
+  int warp_y_ = 0;
+  bool last_was_close_ = false;  // the event before was a window close
+};

@@ -1,0 +1,340 @@
+// The SDL window's input queue, fed SDL events by hand: no window needed.
+#include "display/sdl_input_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+SDL_Event Motion(int x, int y, Uint32 state = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.state = state;
+  return e;
+}
+
+SDL_Event Button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = button;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event Down(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+  return Button(SDL_MOUSEBUTTONDOWN, x, y, button);
+}
+SDL_Event Up(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+  return Button(SDL_MOUSEBUTTONUP, x, y, button);
+}
+
+SDL_Event KeyDown(SDL_Keycode key, Uint8 repeat = 0,
+                  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = scancode;
+  return e;
+}
+
+SDL_Event Window(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+SDL_Event Quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return e;
+}
+
+// What the loops would take, in order: "x,y held" / "x,y up" per mouse event.
+std::vector<std::string> TakeAllMouse(SdlInputQueue& queue) {
+  std::vector<std::string> taken;
+  backend::MouseEvent event;
+  while (queue.TakeMouseEvent(&event))
+    taken.push_back(std::to_string(event.x) + "," + std::to_string(event.y) +
+                    (event.button ? " held" : " up"));
+  return taken;
+}
+
+std::vector<int> TakeAllKeys(SdlInputQueue& queue) {
+  std::vector<int> keys;
+  int key = 0;
+  while (queue.TakeKey(&key)) keys.push_back(key);
+  return keys;
+}
+
+using Taken = std::vector<std::string>;
+
+// ------------------------------------------------------------------ mouse
+
+TEST(SdlInputQueueTest, EmptyQueueGivesNothing) {
+  SdlInputQueue queue;
+  backend::MouseEvent event{7, 7, true};
+  int key = 7;
+  EXPECT_FALSE(queue.HasMouseEvent());
+  EXPECT_FALSE(queue.HasKey());
+  EXPECT_FALSE(queue.TakeMouseEvent(&event));
+  EXPECT_FALSE(queue.TakeKey(&key));
+  EXPECT_EQ(event.x, 7);
+  EXPECT_EQ(key, 7);
+}
+
+TEST(SdlInputQueueTest, QuickClickInOneDrainIsHeldThenReleased) {
+  SdlInputQueue queue;
+  queue.Add(Down(270, 152));
+  queue.Add(Up(270, 152));
+  backend::MouseEvent event;
+  ASSERT_TRUE(queue.TakeMouseEvent(&event));  // one event per take
+  EXPECT_EQ(event.x, 270);
+  EXPECT_EQ(event.y, 152);
+  EXPECT_TRUE(event.button);
+  ASSERT_TRUE(queue.TakeMouseEvent(&event));
+  EXPECT_FALSE(event.button);
+  EXPECT_FALSE(queue.TakeMouseEvent(&event));
+}
+
+TEST(SdlInputQueueTest, EachEventCarriesItsOwnButtonState) {
+  SdlInputQueue queue;
+  queue.Add(Motion(10, 20));
+  queue.Add(Down(11, 20));
+  queue.Add(Motion(12, 21, SDL_BUTTON_LMASK));
+  queue.Add(Up(12, 21));
+  queue.Add(Motion(13, 22));
+  EXPECT_EQ(TakeAllMouse(queue),
+            (Taken{"10,20 up", "11,20 held", "12,21 held", "12,21 up", "13,22 up"}));
+}
+
+TEST(SdlInputQueueTest, ReleaseOfOneButtonWhileAnotherIsHeldStaysHeld) {
+  SdlInputQueue queue;
+  queue.Add(Down(5, 5, SDL_BUTTON_LEFT));
+  queue.Add(Down(5, 5, SDL_BUTTON_RIGHT));
+  queue.Add(Up(5, 5, SDL_BUTTON_LEFT));
+  queue.Add(Up(5, 5, SDL_BUTTON_RIGHT));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"5,5 held", "5,5 held", "5,5 held", "5,5 up"}));
+}
+
+TEST(SdlInputQueueTest, MotionStateCorrectsTheButtonsHeld) {
+  // a press made outside the window: the release arrives, the press did not
+  SdlInputQueue queue;
+  queue.Add(Motion(5, 5, SDL_BUTTON_MMASK));
+  queue.Add(Down(5, 5, SDL_BUTTON_LEFT));
+  queue.Add(Up(5, 5, SDL_BUTTON_LEFT));
+  queue.Add(Up(5, 5, SDL_BUTTON_MIDDLE));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"5,5 held", "5,5 held", "5,5 held", "5,5 up"}));
+}
+
+TEST(SdlInputQueueTest, PositionsOffTheScreenTakeTheNearestScreenPixel) {
+  struct Case {
+    int x, y;          // as SDL reports them
+    const char* at;    // the screen pixel taken
+  };
+  const Case cases[] = {
+      {0, 0, "0,0"},        {639, 479, "639,479"}, {-1, -1, "0,0"},
+      {-40, 200, "0,200"},  {640, 480, "639,479"}, {900, 100, "639,100"},
+      {320, -3, "320,0"},   {320, 10000, "320,479"},
+  };
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    queue.Add(Motion(c.x, c.y));
+    queue.Add(Down(c.x, c.y));
+    queue.Add(Up(c.x, c.y));
+    const std::string at = c.at;
+    EXPECT_EQ(TakeAllMouse(queue), (Taken{at + " up", at + " held", at + " up"}))
+        << "SDL position " << c.x << "," << c.y;
+  }
+}
+
+TEST(SdlInputQueueTest, WheelAndOtherEventsAreNoMouseEvents) {
+  SdlInputQueue queue;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_Event key_up{};
+  key_up.type = SDL_KEYUP;
+  key_up.key.keysym.sym = SDLK_a;
+  for (const SDL_Event& e : {wheel, text, key_up, Window(SDL_WINDOWEVENT_MOVED)})
+    EXPECT_FALSE(queue.Add(e));
+  EXPECT_FALSE(queue.HasMouseEvent());
+  EXPECT_FALSE(queue.HasKey());
+}
+
+// ------------------------------------------------------------------ warp
+
+TEST(SdlInputQueueTest, MotionCausedByMovingThePointerIsDropped) {
+  SdlInputQueue queue;
+  queue.MovedMouse(300, 240);
+  // the platform may report the warp as an enter and a motion, both there
+  queue.Add(Motion(300, 240));
+  queue.Add(Motion(300, 240));
+  EXPECT_FALSE(queue.HasMouseEvent());
+  // the user moves: reported, and the warp is over
+  queue.Add(Motion(301, 240));
+  queue.Add(Motion(300, 240));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"301,240 up", "300,240 up"}));
+}
+
+TEST(SdlInputQueueTest, PressWhereThePointerWasMovedIsStillSeen) {
+  SdlInputQueue queue;
+  queue.MovedMouse(320, 240);
+  queue.Add(Down(320, 240));
+  queue.Add(Up(320, 240));
+  queue.Add(Motion(320, 240));  // after a real event: no longer the warp's
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 held", "320,240 up", "320,240 up"}));
+}
+
+TEST(SdlInputQueueTest, HeldMotionAtTheWarpTargetIsNotDropped) {
+  SdlInputQueue queue;
+  queue.Add(Down(10, 10));
+  queue.MovedMouse(300, 240);
+  queue.Add(Motion(300, 240, SDL_BUTTON_LMASK));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"300,240 held", "300,240 held"}));
+}
+
+TEST(SdlInputQueueTest, EventsWaitingWhenThePointerIsMovedMoveWithIt) {
+  SdlInputQueue queue;
+  queue.Add(Down(270, 152));
+  queue.Add(Up(270, 152));
+  queue.MovedMouse(320, 240);
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 held", "320,240 up"}));
+}
+
+TEST(SdlInputQueueTest, WarpTargetOffTheScreenIsClampedLikeTheEvents) {
+  SdlInputQueue queue;
+  queue.MovedMouse(700, -5);
+  queue.Add(Motion(650, -1));  // reads as (639, 0): the warp's own motion
+  EXPECT_FALSE(queue.HasMouseEvent());
+}
+
+// ------------------------------------------------------------------ close mouse
+
+TEST(SdlInputQueueTest, ClosedMouseDropsWaitingAndLaterEventsButKeepsKeys) {
+  SdlInputQueue queue;
+  queue.Add(Motion(1, 1));
+  queue.Add(KeyDown(SDLK_a));
+  queue.CloseMouse();
+  queue.Add(Down(2, 2));
+  queue.Add(Motion(3, 3));
+  queue.MovedMouse(4, 4);
+  queue.Add(KeyDown(SDLK_b));
+  EXPECT_FALSE(queue.HasMouseEvent());
+  EXPECT_EQ(TakeAllKeys(queue), (std::vector<int>{SDLK_a, SDLK_b}));
+}
+
+TEST(SdlInputQueueTest, ResetOpensTheMouseAgainAndEmptiesTheQueue) {
+  SdlInputQueue queue;
+  queue.Add(KeyDown(SDLK_a));
+  queue.CloseMouse();
+  queue.Reset();
+  EXPECT_FALSE(queue.HasKey());
+  queue.Add(Motion(9, 9));
+  EXPECT_EQ(TakeAllMouse(queue), Taken{"9,9 up"});
+}
+
+// ------------------------------------------------------------------ keys
+
+TEST(SdlInputQueueTest, KeysComeOutOneAtATimeInOrder) {
+  SdlInputQueue queue;
+  queue.Add(KeyDown(SDLK_a));
+  queue.Add(KeyDown(SDLK_RETURN));
+  queue.Add(KeyDown(SDLK_F1));
+  int key = 0;
+  ASSERT_TRUE(queue.TakeKey(&key));
+  EXPECT_EQ(key, SDLK_a);
+  EXPECT_TRUE(queue.HasKey());
+  EXPECT_EQ(TakeAllKeys(queue), (std::vector<int>{SDLK_RETURN, SDLK_F1}));
+}
+
+TEST(SdlInputQueueTest, ModifierKeysAloneAreNoKeys) {
+  const SDL_Keycode modifiers[] = {SDLK_LSHIFT, SDLK_RSHIFT,   SDLK_LCTRL,       SDLK_RCTRL,
+                                   SDLK_LALT,   SDLK_RALT,     SDLK_LGUI,        SDLK_RGUI,
+                                   SDLK_MODE,   SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK};
+  for (SDL_Keycode modifier : modifiers) {
+    SdlInputQueue queue;
+    queue.Add(KeyDown(modifier));
+    EXPECT_FALSE(queue.HasKey()) << SDL_GetKeyName(modifier);
+  }
+}
+
+TEST(SdlInputQueueTest, KeysThatProduceSomethingAreKeys) {
+  const SDL_Keycode keys[] = {SDLK_a,      SDLK_z,    SDLK_0,    SDLK_SPACE, SDLK_ESCAPE,
+                              SDLK_RETURN, SDLK_TAB,  SDLK_F12,  SDLK_LEFT,  SDLK_DELETE,
+                              SDLK_KP_5,   SDLK_HOME, SDLK_MENU};
+  for (SDL_Keycode key : keys) {
+    SdlInputQueue queue;
+    queue.Add(KeyDown(key));
+    EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{key}) << SDL_GetKeyName(key);
+  }
+}
+
+TEST(SdlInputQueueTest, KeyWithoutKeycodeIsNamedByItsScancode) {
+  SdlInputQueue queue;
+  queue.Add(KeyDown(SDLK_UNKNOWN, 0, SDL_SCANCODE_INTERNATIONAL1));
+  EXPECT_EQ(TakeAllKeys(queue),
+            std::vector<int>{SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL1)});
+}
+
+TEST(SdlInputQueueTest, HeldKeyIsOnePress) {
+  SdlInputQueue queue;
+  queue.Add(KeyDown(SDLK_a));
+  queue.Add(KeyDown(SDLK_a, 1));
+  queue.Add(KeyDown(SDLK_a, 1));
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_a});
+}
+
+TEST(SdlInputQueueTest, ClosingTheWindowIsOneKey) {
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    size_t keys;
+  };
+  const Case cases[] = {
+      {"close then quit, as SDL sends it", {Window(SDL_WINDOWEVENT_CLOSE), Quit()}, 1},
+      {"quit alone", {Quit()}, 1},
+      {"close alone", {Window(SDL_WINDOWEVENT_CLOSE)}, 1},
+      {"closed twice",
+       {Window(SDL_WINDOWEVENT_CLOSE), Quit(), Window(SDL_WINDOWEVENT_CLOSE), Quit()},
+       2},
+      {"quit after other input", {Window(SDL_WINDOWEVENT_CLOSE), Motion(1, 1), Quit()}, 2},
+  };
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    for (const SDL_Event& e : c.events) queue.Add(e);
+    EXPECT_EQ(TakeAllKeys(queue), std::vector<int>(c.keys, kWindowClosedKey)) << c.name;
+  }
+}
+
+TEST(SdlInputQueueTest, KeysAndMouseEventsQueueApart) {
+  SdlInputQueue queue;
+  queue.Add(Down(1, 1));
+  queue.Add(KeyDown(SDLK_x));
+  queue.Add(Up(1, 1));
+  EXPECT_TRUE(queue.HasMouseEvent());
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_x});
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"1,1 held", "1,1 up"}));
+}
+
+// ------------------------------------------------------------------ redraw
+
+TEST(SdlInputQueueTest, ExposedOrResizedWindowAsksForARedraw) {
+  SdlInputQueue queue;
+  EXPECT_TRUE(queue.Add(Window(SDL_WINDOWEVENT_EXPOSED)));
+  EXPECT_TRUE(queue.Add(Window(SDL_WINDOWEVENT_SIZE_CHANGED)));
+  EXPECT_FALSE(queue.Add(Window(SDL_WINDOWEVENT_FOCUS_GAINED)));
+  EXPECT_FALSE(queue.Add(Motion(3, 3)));
+  EXPECT_FALSE(queue.Add(KeyDown(SDLK_a)));
+}
+
+}  // namespace
