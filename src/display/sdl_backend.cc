@@ -1,6 +1,8 @@
 // The backend for users: the screen shown in an SDL window at an integer
 // scale, input from that window's mouse and keyboard.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,7 @@ SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;  // the screen as last presented
 SdlInputQueue g_input;
 bool g_redraw_wanted = false;  // the window was exposed or resized
+XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
 // An SDL failure once the window is up: the screen can no longer be shown.
 [[noreturn]] void Fail(const char* what) {
@@ -38,6 +41,17 @@ bool Insist(const char* hint, const char* value, std::string* reason) {
   if (SDL_SetHintWithPriority(hint, value, SDL_HINT_OVERRIDE)) return true;
   *reason = std::string("cannot set ") + hint;
   return false;
+}
+
+// SDL 2.26 wakes its own SDL_WaitEvent by sending the window a message
+// through a second X connection. When the event that ends objedit is the
+// one that woke it, the window can be destroyed before the server reads
+// that message; the server then answers BadWindow, which Xlib's default
+// handler turns into exit status 1 while SDL shuts down. The message is
+// moot by then: this one error is dropped, every other goes on as before.
+int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
 // Shows the last presented screen again, letterbox black.
@@ -81,6 +95,9 @@ bool Open(std::string* reason) {
   // refuses only when SDL_VIDEODRIVER is set in the environment, and then
   // that choice stands.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
+  // back as it closes its connections, which is when the error is read
+  if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return OpenFailed(reason);
 
   SDL_Rect usable;

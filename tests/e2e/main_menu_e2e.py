@@ -15,6 +15,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 from x11_session import (SCREEN_HEIGHT, SCREEN_WIDTH, SessionError, X11Session,
                          colours_in, headless_screen, load_palette, pixel, region,
                          run_without_display)
@@ -60,6 +61,9 @@ class MenuWindowCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="objedit_e2e.")
         self.scratch = tempfile.mkdtemp(prefix="objedit_e2e_ref.")
         self.app = self.session.start([OBJEDIT], self.work)
+        # input sent before the menu is up would meet the pointer being put
+        # at (300, 240): wait for the first picture
+        self.start_screen = self.expect_screen()
 
     def tearDown(self):
         self.app.kill()
@@ -96,7 +100,7 @@ class MainMenuTest(MenuWindowCase):
     def test_window_after_start_up(self):
         self.assertEqual(self.session.window_size(), (SCREEN_WIDTH, SCREEN_HEIGHT),
                          "a 1024 x 768 display fits scale 1 only")
-        screen = self.expect_screen()
+        screen = self.start_screen
         self.assert_text(screen, BANNER, WHITE)
         self.assert_text(screen, NEW_OBJECT, WHITE)
         self.assert_text(screen, OPEN_OBJECT, WHITE)
@@ -161,12 +165,10 @@ class MainMenuTest(MenuWindowCase):
             self.session.release()
 
     def test_key_ends_with_status_0(self):
-        self.expect_screen()
         self.session.key("a")
         self.assert_ends_with_status_0()
 
     def test_modifier_alone_is_no_key(self):
-        self.expect_screen()
         self.session.key("shift")
         self.session.key("ctrl")
         self.session.move(270, 152)  # the menu still runs: it answers the mouse
@@ -176,7 +178,6 @@ class MainMenuTest(MenuWindowCase):
         self.assert_ends_with_status_0()
 
     def test_window_larger_than_the_screen_letterboxes_and_maps_the_mouse_back(self):
-        self.expect_screen()
         self.session.resize(700, 521)  # redrawn at once, centred
         self.assertEqual(self.session.scale_and_offset(), (1, 30, 20))
         self.expect_screen()
@@ -194,14 +195,16 @@ class MainMenuTest(MenuWindowCase):
         self.session.move(270, 152)
         self.expect_screen("move:270,152")
         first = self.app
-        # a second objedit opens in the same place, white menu on top
+        # a second objedit opens in the same place, white menu on top; the
+        # pointer leaving the first window for the corner moves its pointer
+        # to the nearest screen pixel (0, 0)
         second = self.session.start([OBJEDIT], self.scratch)
         self.expect_screen()
-        # the pointer leaves both windows, so the first one sees no input
+        # the pointer leaves the second window; the first, covered, sees nothing
         self.session.move_root(5, 5)
         second.kill()
         self.session.window = first.window
-        self.expect_screen("move:270,152")
+        self.expect_screen("move:270,152", "move:0,0")
         self.assertTrue(first.running())
 
 
@@ -211,14 +214,12 @@ class ScaledWindowTest(MenuWindowCase):
 
     def test_window_opens_at_the_largest_whole_scale_that_fits(self):
         self.assertEqual(self.session.window_size(), (1280, 960))
-        self.expect_screen()
         self.session.move(270, 152)
         self.expect_screen("move:270,152")
         self.session.click(290, 212)
         self.assert_ends_with_status_0()
 
     def test_resized_window_keeps_scale_2_and_maps_the_mouse_back(self):
-        self.expect_screen()
         # 10 pixels of letterbox left and right, 20 above and below
         self.session.resize(1300, 1000)
         self.assertEqual(self.session.scale_and_offset(), (2, 10, 20))

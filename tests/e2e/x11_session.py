@@ -245,7 +245,10 @@ class X11Session:
     # -------------------------------------------------------------- programs
 
     def start(self, argv, cwd):
-        """Starts argv in cwd on this display and waits for its window."""
+        """Starts argv in cwd on this display and waits for its window. The
+        pointer is parked in the X screen's corner first, outside the new
+        window, so where the program puts the pointer is all it sees of it."""
+        self.move_root(0, 0)
         program = Program(argv, cwd, self.env())
         self._programs.append(program)
         program.window = self.find_window(program)
