@@ -21,7 +21,8 @@
 #include "screens/editor.h"
 #include "screens/main_menu.h"
 #include "screens/open_dialog.h"
-#include "work_dir.h"
+#include "sample_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int64_t TimeChild(const PassCase& c, const std::vector<headless::Step>& script) 
 }
 
 void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
-  WorkDir dir;
+  ScopedTempDir dir;
   WriteSampleStore();
   void* memory =
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "store/store.h"
-#include "work_dir.h"
+#include "sample_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 void BM_LoadImage(benchmark::State& state) {
-  WorkDir dir;
+  ScopedTempDir dir;
   WriteSampleStore();
   ObjectImage image;
   for (auto _ : state) {
@@ -24,7 +25,7 @@ void BM_LoadImage(benchmark::State& state) {
 BENCHMARK(BM_LoadImage)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RewriteStore(benchmark::State& state) {
-  WorkDir dir;
+  ScopedTempDir dir;
   WriteSampleStore();
   ObjectImage edited;
   for (int cell = 0; cell < kImageCells; ++cell) edited[cell] = cell % 16;
