@@ -2,16 +2,16 @@
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const OptionSpec* FindLong(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const OptionSpec& option : options) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.letter != 0 && spec.letter == letter) return &spec;
+const OptionSpec* FindLetter(const std::vector<OptionSpec>& options, char letter) {
+  for (const OptionSpec& option : options) {
+    if (option.letter != 0 && option.letter == letter) return &option;
   }
   return nullptr;
 }
@@ -26,7 +26,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
                       CommandArgs* parsed, std::string* error) {
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -39,31 +39,31 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<Op
       options_end = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string shown;  // the option as the user wrote it, for messages
     std::string value;
     bool has_value = false;
     if (arg[1] == '-') {
       const size_t equals = arg.find('=');
       shown = arg.substr(0, equals);
-      spec = FindLong(specs, shown.substr(2));
+      option = FindLong(options, shown.substr(2));
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
         has_value = true;
       }
     } else {
       shown = arg.substr(0, 2);
-      spec = FindLetter(specs, arg[1]);
+      option = FindLetter(options, arg[1]);
       if (arg.size() > 2) {
         value = arg.substr(2);
         has_value = true;
       }
     }
-    if (!spec) {
+    if (!option) {
       *error = "unknown option " + shown;
       return false;
     }
-    if (!spec->takes_value) {
+    if (!option->takes_value) {
       if (has_value) {
         *error = "option " + shown + " takes no value";
         return false;
@@ -75,7 +75,7 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<Op
       }
       value = args[++i];
     }
-    parsed->options[spec->name] = value;
+    parsed->options[option->name] = value;
   }
   return true;
 }

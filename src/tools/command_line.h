@@ -25,5 +25,5 @@ struct CommandArgs {
 bool AsksForHelp(const std::vector<std::string>& args);
 
 // False with *error ("unknown option --x", ...) on a usage error.
-bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
                       CommandArgs* parsed, std::string* error);
