@@ -15,14 +15,22 @@ struct MouseEvent {
   bool button;  // any mouse button down as of this event
 };
 
+// A rectangle of screen pixels: x, y its top left corner, w, h its size.
+struct ScreenRect {
+  int x, y, w, h;
+};
+
 // Shows the screen (graphics mode). False with a reason when it cannot.
 bool Open(std::string* reason);
 // Gives the screen up again (text mode); harmless when not open.
 void Close();
 
 // Shows the 640 x 480 screen of palette indices as it is now. The core
-// calls it only when pixels changed since the last call.
-void Present(const uint8_t* screen);
+// calls it only when pixels changed since the last call; `changed` bounds
+// every pixel that changed since then (the whole screen after Open), lies
+// within the screen and is never empty, so a backend that keeps what it
+// showed last need only show that part again.
+void Present(const uint8_t* screen, const ScreenRect& changed);
 
 // Takes the next pending mouse event. When neither a mouse event nor a key
 // is pending the backend may wait for input here: the core calls it only

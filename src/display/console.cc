@@ -13,7 +13,35 @@
 namespace {
 
 uint8_t g_screen[kScreenWidth * kScreenHeight];
-bool g_changed = false;  // pixels changed since the last present
+
+// The bounds of the pixels changed since the last present, so that the
+// window shows again only that part of the screen.
+class ChangedArea {
+ public:
+  bool Empty() const { return right_ < left_; }
+  void Add(int x, int y) {
+    if (x < left_) left_ = x;
+    if (x > right_) right_ = x;
+    if (y < top_) top_ = y;
+    if (y > bottom_) bottom_ = y;
+  }
+  void AddAll() {
+    Add(0, 0);
+    Add(kScreenWidth - 1, kScreenHeight - 1);
+  }
+  backend::ScreenRect Rect() const {
+    return backend::ScreenRect{left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
+  }
+  void Clear() { *this = ChangedArea(); }
+
+ private:
+  // inclusive; left past right while nothing changed
+  int left_ = kScreenWidth;
+  int top_ = kScreenHeight;
+  int right_ = -1;
+  int bottom_ = -1;
+};
+ChangedArea g_changed;
 
 const unsigned char* g_font = gl_font8x8;
 int g_font_width = 8;
@@ -48,7 +76,7 @@ inline void Plot(int x, int y, uint8_t colour) {
   uint8_t& pixel = g_screen[y * kScreenWidth + x];
   if (pixel != colour) {
     pixel = colour;
-    g_changed = true;
+    g_changed.Add(x, y);
   }
 }
 
@@ -92,8 +120,9 @@ int vga_setmode(int mode) {
     std::fprintf(stderr, "objedit: cannot open a window: %s\n", reason.c_str());
     std::exit(1);
   }
+  // a window opened afresh shows nothing of the screen yet
   for (uint8_t& pixel : g_screen) pixel = 0;
-  g_changed = true;
+  g_changed.AddAll();
   return 0;
 }
 
@@ -140,12 +169,14 @@ void gl_write(int x, int y, const char* text) {
 void gl_clearscreen(int colour) {
   Record("gl_clearscreen %d", colour);
   const uint8_t c = static_cast<uint8_t>(colour);
+  bool changed = false;
   for (uint8_t& pixel : g_screen) {
     if (pixel != c) {
       pixel = c;
-      g_changed = true;
+      changed = true;
     }
   }
+  if (changed) g_changed.AddAll();
 }
 
 void gl_setpixel(int x, int y, int colour) {
@@ -219,9 +250,9 @@ void mouse_setposition(int x, int y) {
 
 int mouse_update() {
   // the pass before this one is over: show what it changed
-  if (g_changed) {
-    backend::Present(g_screen);
-    g_changed = false;
+  if (!g_changed.Empty()) {
+    backend::Present(g_screen, g_changed.Rect());
+    g_changed.Clear();
   }
   backend::MouseEvent event;
   if (!backend::TakeMouseEvent(&event)) return 0;

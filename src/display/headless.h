@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/backend.h"
+
 namespace headless {
 
 struct Step {
@@ -37,6 +39,14 @@ constexpr int kScriptRanOutStatus = 86;
 // presented, whether the mouse was closed and where it was put last.
 bool IsOpen();
 int PresentCount();
+// The changed rectangle of the last present.
+backend::ScreenRect LastPresentedRect();
+// The screen as a window shows it that copies only the changed rectangle of
+// each present, starting from a window filled with kNeverShown: equal to the
+// console's screen after a present exactly when the rectangles covered every
+// change.
+const uint8_t* ShownScreen();
+constexpr uint8_t kNeverShown = 0xEE;
 bool MouseClosed();
 int MovedMouseX();
 int MovedMouseY();

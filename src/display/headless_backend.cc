@@ -2,10 +2,12 @@
 // script, one step per poll.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include "display/backend.h"
 #include "display/headless.h"
+#include "display/vga.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ int g_steps_taken = 0;
 int g_polls_without_progress = 0;
 bool g_open = false;
 int g_present_count = 0;
+backend::ScreenRect g_last_presented{0, 0, 0, 0};
+uint8_t g_shown[kScreenWidth * kScreenHeight];
 bool g_mouse_closed = false;
 int g_moved_x = -1;
 int g_moved_y = -1;
@@ -54,6 +58,8 @@ void SetScript(std::vector<Step> steps) {
 int StepsLeft() { return static_cast<int>(g_script.size()); }
 bool IsOpen() { return g_open; }
 int PresentCount() { return g_present_count; }
+backend::ScreenRect LastPresentedRect() { return g_last_presented; }
+const uint8_t* ShownScreen() { return g_shown; }
 bool MouseClosed() { return g_mouse_closed; }
 int MovedMouseX() { return g_moved_x; }
 int MovedMouseY() { return g_moved_y; }
@@ -64,13 +70,28 @@ namespace backend {
 
 bool Open(std::string*) {
   g_open = true;
+  std::memset(g_shown, headless::kNeverShown, sizeof g_shown);
   g_mouse_closed = false;
   return true;
 }
 
 void Close() { g_open = false; }
 
-void Present(const uint8_t*) { ++g_present_count; }
+void Present(const uint8_t* screen, const ScreenRect& changed) {
+  // a rectangle off the screen or empty is the core's fault: stop at once
+  if (changed.w <= 0 || changed.h <= 0 || changed.x < 0 || changed.y < 0 ||
+      changed.x + changed.w > kScreenWidth || changed.y + changed.h > kScreenHeight) {
+    std::fprintf(stderr, "%s:%d: present of a bad rectangle %d,%d %dx%d\n", __FILE__, __LINE__,
+                 changed.x, changed.y, changed.w, changed.h);
+    std::abort();
+  }
+  ++g_present_count;
+  g_last_presented = changed;
+  for (int y = changed.y; y < changed.y + changed.h; ++y) {
+    const int at = y * kScreenWidth + changed.x;
+    std::memcpy(g_shown + at, screen + at, changed.w);
+  }
+}
 
 bool TakeMouseEvent(MouseEvent* event) {
   headless::Step& step = Front();

@@ -1,5 +1,10 @@
 // The backend for users: the screen shown in an SDL window at an integer
 // scale, input from that window's mouse and keyboard.
+//
+// The screen is drawn straight into the window's own pixels (SDL's window
+// surface, memory shared with the X server), magnified and letterboxed by
+// WindowPlacement, and only the part that changed is converted and sent to
+// the server: a present costs what the pass changed, not a whole window.
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -12,15 +17,21 @@
 #include "display/palette.h"
 #include "display/sdl_input_queue.h"
 #include "display/vga.h"
+#include "display/window_placement.h"
 
 namespace {
 
 SDL_Window* g_window = nullptr;
-SDL_Renderer* g_renderer = nullptr;
-SDL_Texture* g_texture = nullptr;  // the screen as last presented
 SdlInputQueue g_input;
-bool g_redraw_wanted = false;  // the window was exposed or resized
 XErrorHandler g_x_error_handler = nullptr;  // the one before ours
+
+// The window's pixels as last drawn into, and how. SDL makes new ones when
+// the window changes size, so they are asked for before every use.
+SDL_Surface* g_surface = nullptr;
+WindowPlacement g_placement;   // where the screen sits in them
+uint32_t g_colours[256];       // the palette in their pixel format
+const uint8_t* g_screen = nullptr;  // the core's screen, as last presented
+bool g_redraw_wanted = false;  // the window was exposed or resized
 
 // An SDL failure once the window is up: the screen can no longer be shown.
 [[noreturn]] void Fail(const char* what) {
@@ -54,25 +65,60 @@ int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
   return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
-// Shows the last presented screen again, letterbox black.
+// The window's pixels; new ones (after a resize) hold nothing yet.
+SDL_Surface* WindowSurface(bool* fresh) {
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) Fail("cannot get the window's pixels");
+  *fresh = surface != g_surface;
+  if (*fresh) {
+    g_surface = surface;
+    g_placement = WindowPlacement::ForWindow(surface->w, surface->h);
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t argb = PaletteArgb(i);
+      g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
+    }
+  }
+  return surface;
+}
+
+// Converts `area` of the screen into the window's pixels.
+void Draw(SDL_Surface* surface, const uint8_t* screen, const backend::ScreenRect& area) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot draw the window");
+  const WindowPixels out{surface->pixels, surface->pitch, surface->w, surface->h,
+                         surface->format->BytesPerPixel};
+  DrawScreenArea(screen, area, g_placement, g_colours, out);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+// Paints new pixels whole: the screen as last presented, letterbox black.
+void PaintAll(SDL_Surface* surface) {
+  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+    Fail("cannot draw the window");
+  if (g_screen) Draw(surface, g_screen, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
+}
+
+// Shows the whole window again, for an exposed or resized window. Pixels
+// that SDL kept still hold the last presented screen: they are only sent.
 void Redraw() {
-  if (SDL_RenderClear(g_renderer) != 0) Fail("cannot clear the window");
-  if (SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) != 0) Fail("cannot draw the window");
-  SDL_RenderPresent(g_renderer);
+  g_redraw_wanted = false;
+  bool fresh = false;
+  SDL_Surface* surface = WindowSurface(&fresh);
+  if (fresh) PaintAll(surface);
+  if (SDL_UpdateWindowSurface(g_window) != 0) Fail("cannot show the window");
 }
 
 void Take(const SDL_Event& event) {
   if (g_input.Add(event)) g_redraw_wanted = true;
+  // the pixels drawn so far went with the old size
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    g_surface = nullptr;
 }
 
-// Moves every event SDL holds into the queue, and redraws when that asked for it.
+// Moves every event SDL holds into the queue. A redraw it asks for waits
+// for the next present or mouse poll, when the core's screen is whole.
 void Drain() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Take(event);
-  if (g_redraw_wanted) {
-    g_redraw_wanted = false;
-    Redraw();
-  }
 }
 
 }  // namespace
@@ -81,11 +127,10 @@ namespace backend {
 
 bool Open(std::string* reason) {
   if (g_window) return true;
-  // the software renderer without a framebuffer texture is the lean one:
-  // the quickest first frame, the least memory and sub-millisecond presents
-  if (!Insist(SDL_HINT_RENDER_DRIVER, "software", reason) ||
-      !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason) ||
-      !Insist(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", reason) ||
+  // the window's pixels stay plain memory shared with the X server, never
+  // a texture of an OpenGL renderer: the quickest first frame, the least
+  // memory, and a present that sends only the changed part
+  if (!Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason) ||
       // a signal ends objedit as it ends any program, not as a window close
       !Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason))
     return false;
@@ -108,52 +153,53 @@ bool Open(std::string* reason) {
   if (!g_window) return OpenFailed(reason);
   SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
 
-  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!g_renderer) return OpenFailed(reason);
-  // SDL scales to the largest whole multiple that fits, letterboxes the
-  // rest, and maps mouse positions back to screen pixels
-  if (SDL_RenderSetLogicalSize(g_renderer, kScreenWidth, kScreenHeight) != 0 ||
-      SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE) != 0 ||
-      SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, SDL_ALPHA_OPAQUE) != 0)
-    return OpenFailed(reason);
-
-  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight);
-  if (!g_texture) return OpenFailed(reason);
-  if (SDL_SetTextureScaleMode(g_texture, SDL_ScaleModeNearest) != 0) return OpenFailed(reason);
-
   // the program draws its own pointer
   if (SDL_ShowCursor(SDL_DISABLE) < 0) return OpenFailed(reason);
   // keys are enough; no input method is needed
   SDL_StopTextInput();
   g_input.Reset();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(g_window, &width, &height);
+  g_input.SetWindowSize(width, height);
+  g_surface = nullptr;
+  g_screen = nullptr;
   g_redraw_wanted = false;
   return true;
 }
 
 void Close() {
-  if (g_texture) SDL_DestroyTexture(g_texture);
-  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
-  g_texture = nullptr;
-  g_renderer = nullptr;
   g_window = nullptr;
+  g_surface = nullptr;
+  g_screen = nullptr;
   SDL_Quit();
 }
 
-void Present(const uint8_t* screen) {
+void Present(const uint8_t* screen, const ScreenRect& changed) {
   if (!g_window) return;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) Fail("cannot update the window");
-  ScreenToArgb(screen, pixels, pitch);
-  SDL_UnlockTexture(g_texture);
-  Redraw();
+  g_screen = screen;
+  bool fresh = false;
+  SDL_Surface* surface = WindowSurface(&fresh);
+  if (fresh)
+    PaintAll(surface);
+  else
+    Draw(surface, screen, changed);
+  // the whole window after a resize or an expose, else the changed part
+  if (fresh || g_redraw_wanted) {
+    Redraw();
+    return;
+  }
+  const WindowRect cover = g_placement.Cover(changed, surface->w, surface->h);
+  if (cover.w == 0 || cover.h == 0) return;  // outside a window smaller than the screen
+  const SDL_Rect rect{cover.x, cover.y, cover.w, cover.h};
+  if (SDL_UpdateWindowSurfaceRects(g_window, &rect, 1) != 0) Fail("cannot show the window");
 }
 
 bool TakeMouseEvent(MouseEvent* event) {
   if (!g_window) return false;
   Drain();
+  if (g_redraw_wanted) Redraw();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, redrawing when the window is exposed meanwhile
   while (!g_input.HasMouseEvent() && !g_input.HasKey()) {
@@ -161,6 +207,7 @@ bool TakeMouseEvent(MouseEvent* event) {
     if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
     Take(waited);
     Drain();
+    if (g_redraw_wanted) Redraw();
   }
   return g_input.TakeMouseEvent(event);
 }
@@ -177,7 +224,7 @@ void MoveMouse(int x, int y) {
   Drain();
   // the middle of the screen pixel, in window coordinates
   int window_x = 0, window_y = 0;
-  SDL_RenderLogicalToWindow(g_renderer, x + 0.5f, y + 0.5f, &window_x, &window_y);
+  g_input.placement().ToWindow(x, y, &window_x, &window_y);
   SDL_WarpMouseInWindow(g_window, window_x, window_y);
   g_input.MovedMouse(x, y);
 }

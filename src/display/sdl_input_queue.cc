@@ -64,8 +64,10 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
           keys_.push_back(kWindowClosedKey);
           last_was_close_ = true;
           return false;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          SetWindowSize(event.window.data1, event.window.data2);
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
           return true;
         default:
           return false;
@@ -80,12 +82,14 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
   }
 }
 
-void SdlInputQueue::AddMouse(int x, int y, bool button) {
+void SdlInputQueue::SetWindowSize(int width, int height) {
+  placement_ = WindowPlacement::ForWindow(width, height);
+}
+
+void SdlInputQueue::AddMouse(int window_x, int window_y, bool button) {
   if (mouse_closed_) return;
-  // over the letterbox SDL reports positions off the screen: take the
-  // nearest screen pixel
-  x = std::clamp(x, 0, kScreenWidth - 1);
-  y = std::clamp(y, 0, kScreenHeight - 1);
+  int x = 0, y = 0;
+  placement_.ToScreen(window_x, window_y, &x, &y);
   if (swallowing_warp_) {
     if (!button && x == warp_x_ && y == warp_y_) return;
     swallowing_warp_ = false;

@@ -5,6 +5,10 @@
 // event carrying the button state as of that event, so a press and its
 // release that arrive together are two events: a quick click is seen held
 // in one pass and released in the next, never lost.
+//
+// SDL reports window positions; the queue maps them to screen pixels with
+// the window's size as the events before them left it, so a motion made
+// before a resize maps as the window was then.
 #pragma once
 
 #include <SDL_events.h>
@@ -13,12 +17,18 @@
 #include <deque>
 
 #include "display/backend.h"
+#include "display/window_placement.h"
 
 // Closing the window arrives as this key.
 constexpr int kWindowClosedKey = SDLK_ESCAPE;
 
 class SdlInputQueue {
  public:
+  // The window's size as it opened (later sizes come as events).
+  void SetWindowSize(int width, int height);
+  // Where the screen sits in the window, as of the last event taken in.
+  const WindowPlacement& placement() const { return placement_; }
+
   // Takes one SDL event in. True when the window must be drawn again
   // (it was exposed or changed size).
   bool Add(const SDL_Event& event);
@@ -30,7 +40,8 @@ class SdlInputQueue {
   bool HasMouseEvent() const { return !mouse_events_.empty(); }
   bool HasKey() const { return !keys_.empty(); }
 
-  // The pointer was put at a screen pixel. Mouse events still waiting
+  // The pointer was put at a screen pixel (at the window position that
+  // placement().ToWindow gives for it). Mouse events still waiting
   // happened before, where the pointer no longer is: they keep their
   // button state but move there too. The motion that the move itself
   // causes (any number of motions to that pixel, no button held) is
@@ -44,8 +55,9 @@ class SdlInputQueue {
   void Reset();
 
  private:
-  void AddMouse(int x, int y, bool button);
+  void AddMouse(int window_x, int window_y, bool button);
 
+  WindowPlacement placement_;  // a window of the screen's own size until told
   std::deque<backend::MouseEvent> mouse_events_;
   std::deque<int> keys_;
   Uint32 buttons_held_ = 0;  // SDL_BUTTON masks, as the events told them

@@ -51,6 +51,13 @@ SDL_Event Window(Uint8 what) {
   return e;
 }
 
+SDL_Event Resized(int width, int height) {
+  SDL_Event e = Window(SDL_WINDOWEVENT_SIZE_CHANGED);
+  e.window.data1 = width;
+  e.window.data2 = height;
+  return e;
+}
+
 SDL_Event Quit() {
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -171,6 +178,54 @@ TEST(SdlInputQueueTest, WheelAndOtherEventsAreNoMouseEvents) {
   EXPECT_FALSE(queue.HasKey());
 }
 
+// ------------------------------------------------------------------ window size
+
+TEST(SdlInputQueueTest, PositionsMapThroughTheWindowsScaleAndLetterbox) {
+  struct Case {
+    int width, height;          // the window
+    int window_x, window_y;     // as SDL reports them
+    const char* at;             // the screen pixel taken
+  };
+  const Case cases[] = {
+      {700, 521, 300, 172, "270,152"},   {700, 521, 30, 20, "0,0"},
+      {700, 521, 3, 300, "0,280"},       {700, 521, 699, 520, "639,479"},
+      {1300, 1000, 698, 324, "344,152"}, {1300, 1000, 699, 325, "344,152"},
+      {1300, 1000, 700, 326, "345,153"}, {1300, 1000, 3, 500, "0,240"},
+      {1300, 1000, 1299, 999, "639,479"}, {1920, 1440, 5, 8, "1,2"},
+  };
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    queue.Add(Resized(c.width, c.height));
+    queue.Add(Motion(c.window_x, c.window_y));
+    queue.Add(Down(c.window_x, c.window_y));
+    queue.Add(Up(c.window_x, c.window_y));
+    const std::string at = c.at;
+    EXPECT_EQ(TakeAllMouse(queue), (Taken{at + " up", at + " held", at + " up"}))
+        << "window " << c.width << " x " << c.height << " at " << c.window_x << ","
+        << c.window_y;
+  }
+}
+
+TEST(SdlInputQueueTest, EventsMapWithTheSizeTheWindowHadWhenTheyHappened) {
+  SdlInputQueue queue;
+  queue.SetWindowSize(1280, 960);  // as it opened, at scale 2
+  queue.Add(Motion(700, 400));
+  queue.Add(Resized(700, 521));
+  queue.Add(Motion(700, 400));
+  queue.Add(Resized(1300, 1000));
+  queue.Add(Motion(700, 400));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"350,200 up", "639,380 up", "345,190 up"}));
+}
+
+TEST(SdlInputQueueTest, ResetForgetsTheWindowSize) {
+  SdlInputQueue queue;
+  queue.SetWindowSize(1300, 1000);
+  queue.Reset();
+  EXPECT_EQ(queue.placement().scale, 1);
+  queue.Add(Motion(100, 50));
+  EXPECT_EQ(TakeAllMouse(queue), Taken{"100,50 up"});
+}
+
 // ------------------------------------------------------------------ warp
 
 TEST(SdlInputQueueTest, MotionCausedByMovingThePointerIsDropped) {
@@ -209,6 +264,21 @@ TEST(SdlInputQueueTest, EventsWaitingWhenThePointerIsMovedMoveWithIt) {
   queue.Add(Up(270, 152));
   queue.MovedMouse(320, 240);
   EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 held", "320,240 up"}));
+}
+
+TEST(SdlInputQueueTest, WarpToAScaledWindowLandsOnThePixelAndItsMotionIsDropped) {
+  SdlInputQueue queue;
+  queue.Add(Resized(1300, 1000));  // scale 2, letterbox 10 and 20
+  int window_x = 0, window_y = 0;
+  queue.placement().ToWindow(300, 240, &window_x, &window_y);
+  EXPECT_EQ(window_x, 611);
+  EXPECT_EQ(window_y, 501);
+  queue.MovedMouse(300, 240);
+  queue.Add(Motion(window_x, window_y));
+  queue.Add(Motion(window_x - 1, window_y - 1));  // the same screen pixel
+  EXPECT_FALSE(queue.HasMouseEvent());
+  queue.Add(Motion(window_x + 1, window_y));  // the next screen pixel
+  EXPECT_EQ(TakeAllMouse(queue), Taken{"301,240 up"});
 }
 
 TEST(SdlInputQueueTest, WarpTargetOffTheScreenIsClampedLikeTheEvents) {
@@ -331,7 +401,7 @@ TEST(SdlInputQueueTest, KeysAndMouseEventsQueueApart) {
 TEST(SdlInputQueueTest, ExposedOrResizedWindowAsksForARedraw) {
   SdlInputQueue queue;
   EXPECT_TRUE(queue.Add(Window(SDL_WINDOWEVENT_EXPOSED)));
-  EXPECT_TRUE(queue.Add(Window(SDL_WINDOWEVENT_SIZE_CHANGED)));
+  EXPECT_TRUE(queue.Add(Resized(700, 521)));
   EXPECT_FALSE(queue.Add(Window(SDL_WINDOWEVENT_FOCUS_GAINED)));
   EXPECT_FALSE(queue.Add(Motion(3, 3)));
   EXPECT_FALSE(queue.Add(KeyDown(SDLK_a)));
