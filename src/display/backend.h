@@ -32,10 +32,11 @@ void Close();
 // showed last need only show that part again.
 void Present(const uint8_t* screen, const ScreenRect& changed);
 
-// Takes the next pending mouse event. When neither a mouse event nor a key
-// is pending the backend may wait for input here: the core calls it only
-// after presenting every change, so waiting hides nothing from the user.
-bool TakeMouseEvent(MouseEvent* event);
+// Takes the next pending mouse event. With `may_wait`, and when neither a
+// mouse event nor a key is pending, the backend waits for input here: the
+// core allows it only when every change is presented and the pass before
+// changed nothing, so the passes skipped while waiting would draw nothing.
+bool TakeMouseEvent(MouseEvent* event, bool may_wait);
 
 // Takes the next pending key, never waiting.
 bool TakeKey(int* key);

@@ -249,13 +249,16 @@ void mouse_setposition(int x, int y) {
 }
 
 int mouse_update() {
-  // the pass before this one is over: show what it changed
-  if (!g_changed.Empty()) {
+  // the pass before this one is over: show what it changed. Only after a
+  // pass that changed nothing may the backend wait for input, since a pass
+  // without input can still draw (the save dialog's first pointer).
+  const bool pass_changed_nothing = g_changed.Empty();
+  if (!pass_changed_nothing) {
     backend::Present(g_screen, g_changed.Rect());
     g_changed.Clear();
   }
   backend::MouseEvent event;
-  if (!backend::TakeMouseEvent(&event)) return 0;
+  if (!backend::TakeMouseEvent(&event, pass_changed_nothing)) return 0;
   g_mouse_x = event.x;
   g_mouse_y = event.y;
   g_mouse_button = event.button ? 1 : 0;

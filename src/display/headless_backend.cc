@@ -93,7 +93,8 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   }
 }
 
-bool TakeMouseEvent(MouseEvent* event) {
+// the script's idle steps stand for the passes in which a window would wait
+bool TakeMouseEvent(MouseEvent* event, bool /*may_wait*/) {
   headless::Step& step = Front();
   switch (step.kind) {
     case headless::Step::kMouse:

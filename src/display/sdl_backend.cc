@@ -196,13 +196,13 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   if (SDL_UpdateWindowSurfaceRects(g_window, &rect, 1) != 0) Fail("cannot show the window");
 }
 
-bool TakeMouseEvent(MouseEvent* event) {
+bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!g_window) return false;
   Drain();
   if (g_redraw_wanted) Redraw();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, redrawing when the window is exposed meanwhile
-  while (!g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     SDL_Event waited;
     if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
     Take(waited);
