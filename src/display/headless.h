@@ -39,6 +39,8 @@ constexpr int kScriptRanOutStatus = 86;
 // presented, whether the mouse was closed and where it was put last.
 bool IsOpen();
 int PresentCount();
+// Whether the last poll would have let a window wait for input.
+bool LastPollMayWait();
 // The changed rectangle of the last present.
 backend::ScreenRect LastPresentedRect();
 // The screen as a window shows it that copies only the changed rectangle of

@@ -16,6 +16,7 @@ int g_steps_taken = 0;
 int g_polls_without_progress = 0;
 bool g_open = false;
 int g_present_count = 0;
+bool g_last_poll_may_wait = false;
 backend::ScreenRect g_last_presented{0, 0, 0, 0};
 uint8_t g_shown[kScreenWidth * kScreenHeight];
 bool g_mouse_closed = false;
@@ -58,6 +59,7 @@ void SetScript(std::vector<Step> steps) {
 int StepsLeft() { return static_cast<int>(g_script.size()); }
 bool IsOpen() { return g_open; }
 int PresentCount() { return g_present_count; }
+bool LastPollMayWait() { return g_last_poll_may_wait; }
 backend::ScreenRect LastPresentedRect() { return g_last_presented; }
 const uint8_t* ShownScreen() { return g_shown; }
 bool MouseClosed() { return g_mouse_closed; }
@@ -94,7 +96,8 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 }
 
 // the script's idle steps stand for the passes in which a window would wait
-bool TakeMouseEvent(MouseEvent* event, bool /*may_wait*/) {
+bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
+  g_last_poll_may_wait = may_wait;
   headless::Step& step = Front();
   switch (step.kind) {
     case headless::Step::kMouse:

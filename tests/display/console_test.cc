@@ -17,6 +17,11 @@ class Console : public ::testing::Test {
     gl_setfontcolors(0, vga_white());
   }
   const uint8_t* screen() const { return ConsoleScreen(); }
+  // what a pass of the save dialog draws without input
+  void DrawPointerLikePass() {
+    gl_circle(100, 100, 3, 15);
+    gl_setpixel(100, 100, 15);
+  }
 };
 
 TEST_F(Console, GraphicsModeStartsAllBlack) {
@@ -136,6 +141,18 @@ TEST_F(Console, PresentsOnlyAfterAPassThatChangedPixels) {
   EXPECT_EQ(headless::PresentCount(), before + 2);
   mouse_update();
   EXPECT_EQ(headless::PresentCount(), before + 2);
+}
+
+TEST_F(Console, WaitsOnlyAfterAPassThatChangedNothing) {
+  headless::SetScript({headless::Idle(), headless::Idle(), headless::Idle()});
+  mouse_update();  // after the mode set: every pixel changed
+  EXPECT_FALSE(headless::LastPollMayWait());
+  DrawPointerLikePass();
+  mouse_update();  // a pass without input that drew: the next one may draw too
+  EXPECT_FALSE(headless::LastPollMayWait());
+  DrawPointerLikePass();  // the same pixels again: nothing changed
+  mouse_update();
+  EXPECT_TRUE(headless::LastPollMayWait());
 }
 
 TEST_F(Console, MouseUpdateTakesOneEventAtATime) {
