@@ -1,5 +1,7 @@
-// What the window adds to a pass that changed pixels: the conversion of the
-// whole 640 x 480 screen of palette indices to the ARGB pixels it shows.
+// What the window adds to a pass that changed pixels: converting the
+// changed part of the screen of palette indices into the window's pixels,
+// magnified. The whole frame is what a resized window costs; a pointer's
+// square is what a typical event costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,20 +9,36 @@
 
 #include "display/palette.h"
 #include "display/vga.h"
+#include "display/window_placement.h"
 
 namespace {
 
-void BM_ScreenToArgb(benchmark::State& state) {
+void DrawArea(benchmark::State& state, const backend::ScreenRect& area) {
+  const int scale = static_cast<int>(state.range(0));
   std::vector<uint8_t> screen(kScreenWidth * kScreenHeight);
   for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 7 % 16);
-  std::vector<uint32_t> argb(screen.size());
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = PaletteArgb(i);
+  const int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  std::vector<uint32_t> window(static_cast<size_t>(width) * height);
+  const WindowPixels out{window.data(), width * 4, width, height, 4};
+  const WindowPlacement placement = WindowPlacement::ForWindow(width, height);
   for (auto _ : state) {
-    ScreenToArgb(screen.data(), argb.data(), kScreenWidth * 4);
-    benchmark::DoNotOptimize(argb.data());
+    DrawScreenArea(screen.data(), area, placement, colours, out);
+    benchmark::DoNotOptimize(window.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * screen.size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * area.w * area.h);
 }
-BENCHMARK(BM_ScreenToArgb)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawWholeFrame(benchmark::State& state) {
+  DrawArea(state, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
+}
+BENCHMARK(BM_DrawWholeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawPointerSquare(benchmark::State& state) {
+  DrawArea(state, backend::ScreenRect{300, 240, 7, 7});
+}
+BENCHMARK(BM_DrawPointerSquare)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

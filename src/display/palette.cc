@@ -1,9 +1,7 @@
 #include "display/palette.h"
 
 #include <array>
-#include <cstring>
 
-#include "display/vga.h"
 
 namespace {
 
@@ -64,14 +62,3 @@ const std::array<uint32_t, 256>& ArgbTable() {
 }  // namespace
 
 uint32_t PaletteArgb(int index) { return ArgbTable()[index & 0xFF]; }
-
-void ScreenToArgb(const uint8_t* screen, void* out, int pitch) {
-  const std::array<uint32_t, 256>& table = ArgbTable();
-  auto* row_bytes = static_cast<uint8_t*>(out);
-  for (int y = 0; y < kScreenHeight; ++y, row_bytes += pitch) {
-    uint32_t row[kScreenWidth];
-    const uint8_t* src = screen + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = table[src[x]];
-    std::memcpy(row_bytes, row, sizeof row);
-  }
-}

@@ -38,22 +38,4 @@ TEST(Palette, ColourArgumentUsesLowEightBits) {
   EXPECT_EQ(PaletteArgb(-256), PaletteArgb(0));
 }
 
-TEST(Palette, ScreenToArgbHonoursPitch) {
-  std::vector<uint8_t> screen(kScreenWidth * kScreenHeight, 0);
-  screen[0] = 4;
-  screen[kScreenWidth * 479 + 639] = 15;
-  const int pitch = kScreenWidth * 4 + 16;
-  std::vector<uint8_t> out(pitch * kScreenHeight, 0xEE);
-  ScreenToArgb(screen.data(), out.data(), pitch);
-  auto at = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, &out[y * pitch + x * 4], 4);
-    return v;
-  };
-  EXPECT_EQ(at(0, 0), 0xFFAA0000u);
-  EXPECT_EQ(at(1, 0), 0xFF000000u);
-  EXPECT_EQ(at(639, 479), 0xFFFFFFFFu);
-  EXPECT_EQ(out[kScreenWidth * 4], 0xEE) << "padding between rows is left alone";
-}
-
 }  // namespace
