@@ -4,19 +4,13 @@
 
 #include "display/headless.h"
 #include "display/vga.h"
+#include "support/graphics_screen.h"
 #include "support/region.h"
 
 namespace {
 
-class Console : public ::testing::Test {
+class Console : public GraphicsScreenTest {
  protected:
-  void SetUp() override {
-    vga_setmode(kGraphicsMode);
-    gl_setfont(8, 8, gl_font8x8);
-    gl_setwritemode(kWriteMasked | kFontOneBitPerPixel);
-    gl_setfontcolors(0, vga_white());
-  }
-  const uint8_t* screen() const { return ConsoleScreen(); }
   // what a pass of the save dialog draws without input
   void DrawPointerLikePass() {
     gl_circle(100, 100, 3, 15);

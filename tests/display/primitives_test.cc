@@ -6,20 +6,14 @@
 
 #include "display/console_recorder.h"
 #include "display/vga.h"
+#include "support/graphics_screen.h"
 #include "support/region.h"
 
 namespace {
 
-class Primitives : public ::testing::Test {
+class Primitives : public GraphicsScreenTest {
  protected:
-  void SetUp() override {
-    vga_setmode(kGraphicsMode);
-    gl_setfont(8, 8, gl_font8x8);
-    gl_setwritemode(kWriteMasked | kFontOneBitPerPixel);
-    gl_setfontcolors(0, vga_white());
-  }
   void TearDown() override { SetConsoleRecorder(nullptr); }
-  const uint8_t* screen() const { return ConsoleScreen(); }
 
   // The black button from (0, 1) to (79, 50).
   void DrawBlack() { DrawButton(0, 1, 79, 50, 79, 49, 20, 23, 1, "black"); }
