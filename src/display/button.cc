@@ -29,4 +29,4 @@ const char* Object::getText() const {
 
 void Object::press() { gl_write(0, 0, getText()); }
 
-void Button::press() { gl_write(0, 0, getText()); }
+void Button::press() { Object::press(); }

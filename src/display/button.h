@@ -1,6 +1,6 @@
-// The labelled rectangle behind every button on the screens. It draws
-// nothing itself: the screens pass its values to DrawButton and
-// ButtonPress and test positions against them.
+// The labelled rectangle behind every button on the screens. Apart from
+// `press`, which no screen calls, it draws nothing itself: the screens pass
+// its values to DrawButton and ButtonPress and test positions against them.
 #pragma once
 
 #include <string>

@@ -8,7 +8,3 @@
 // PNG whose palette holds the first `palette_size` default colours.
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
                      int palette_size, std::string* error);
-
-// The console's whole screen as it is now, with all 256 colours. Kept in a
-// file of its own so that programs without a console can use the above.
-bool WriteScreenPng(const std::string& path, std::string* error);

@@ -1,4 +1,4 @@
-// The object editor and its save dialog.
+// The object editor, which ends in the save dialog.
 #pragma once
 
 // Paints a picture that starts as the n-th stored picture (0: all black,

@@ -13,6 +13,7 @@
 #include "display/headless.h"
 #include "display/pointer.h"
 #include "display/vga.h"
+#include "support/graphics_screen.h"
 
 namespace {
 
@@ -50,14 +51,11 @@ backend::ScreenRect Differences(const std::vector<uint8_t>& before, const uint8_
   return backend::ScreenRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-class ChangedArea : public ::testing::Test {
+class ChangedArea : public GraphicsScreenTest {
  protected:
   void SetUp() override {
     headless::SetScript(std::vector<headless::Step>(1000, headless::Idle()));
-    vga_setmode(kGraphicsMode);
-    gl_setfont(8, 8, gl_font8x8);
-    gl_setwritemode(kWriteMasked | kFontOneBitPerPixel);
-    gl_setfontcolors(0, vga_white());
+    GraphicsScreenTest::SetUp();
     mouse_update();  // the mode set's present
   }
 
