@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "display/png_file.h"
 #include "store/store.h"
 #include "tools/command_line.h"
 #include "tools/file_access.h"
@@ -220,7 +221,7 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (!PicturePixels(pictures, kind, scale, &pixels, &width, &height, &error)) {
     return io.Fail(path + ": " + error + "; nothing exported");
   }
-  if (!ExportPng(output, pictures, kind, scale, &error)) return io.Fail(error);
+  if (!WriteIndexedPng(output, width, height, pixels.data(), 16, &error)) return io.Fail(error);
   return kExitSuccess;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "display/palette.h"
-#include "display/png_file.h"
 #include "tools/png_reader.h"
 
 namespace {
@@ -76,15 +75,6 @@ bool PicturePixels(const StorePictures& pictures, int only, int scale,
     }
   }
   return true;
-}
-
-bool ExportPng(const std::string& path, const StorePictures& pictures, int only, int scale,
-               std::string* error) {
-  std::vector<uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  if (!PicturePixels(pictures, only, scale, &pixels, &width, &height, error)) return false;
-  return WriteIndexedPng(path, width, height, pixels.data(), kColours, error);
 }
 
 bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error) {

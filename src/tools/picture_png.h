@@ -13,14 +13,10 @@ constexpr int kMaxScale = 256;
 
 // The chosen pictures side by side in store order, each cell scale x scale
 // pixels, as palette indices row by row. `only` is a kind index 0 to 2,
-// or -1 for all three. False when a cell holds no colour 0 to 15.
+// or -1 for all three. False when a cell holds no colour 0 to 15. Written
+// by WriteIndexedPng with a palette of 16, they are the image export makes.
 bool PicturePixels(const StorePictures& pictures, int only, int scale,
                    std::vector<uint8_t>* pixels, int* width, int* height, std::string* error);
-
-// Writes those pixels as an 8-bit indexed PNG whose palette is the
-// editor's 16 colours.
-bool ExportPng(const std::string& path, const StorePictures& pictures, int only, int scale,
-               std::string* error);
 
 // Reads a PNG of 16 x 12 cells of scale x scale pixels (scale 0: as many
 // as the image's width gives), each cell all one of the 16 colours, into

@@ -10,16 +10,27 @@
 #include <vector>
 
 #include "display/palette.h"
+#include "display/png_file.h"
 #include "support/temp_dir.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
 
+// The image objtool export writes: the pictures' pixels, then the indexed PNG.
+bool WritePicturePng(const std::string& path, const StorePictures& pictures, int only, int scale,
+                     std::string* error) {
+  std::vector<uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  return PicturePixels(pictures, only, scale, &pixels, &width, &height, error) &&
+         WriteIndexedPng(path, width, height, pixels.data(), 16, error);
+}
+
 TEST(ExportPng, IndexedImageInTheEditorsSixteenColours) {
   ScopedTempDir folder;
   const StorePictures pictures = PalettePictures();
   std::string error;
-  ASSERT_TRUE(ExportPng(folder.File("all.png"), pictures, -1, 3, &error)) << error;
+  ASSERT_TRUE(WritePicturePng(folder.File("all.png"), pictures, -1, 3, &error)) << error;
   const RawPng png = ReadRawPng(folder.File("all.png"));
   EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png.bit_depth, 8);
@@ -46,7 +57,7 @@ TEST(ExportPng, OneKindAtScaleOne) {
   ScopedTempDir folder;
   const StorePictures pictures = PalettePictures();
   std::string error;
-  ASSERT_TRUE(ExportPng(folder.File("floor.png"), pictures, 1, 1, &error)) << error;
+  ASSERT_TRUE(WritePicturePng(folder.File("floor.png"), pictures, 1, 1, &error)) << error;
   const RawPng png = ReadRawPng(folder.File("floor.png"));
   ASSERT_EQ(png.width, 16);
   ASSERT_EQ(png.height, 12);
@@ -64,11 +75,11 @@ TEST(ExportPng, RefusesAValueOutsideTheColoursAndWritesNothing) {
   StorePictures pictures = WorkedExample();
   pictures[2][CellIndex(4, 9)] = 16;
   std::string error;
-  EXPECT_FALSE(ExportPng(folder.File("out.png"), pictures, -1, 1, &error));
+  EXPECT_FALSE(WritePicturePng(folder.File("out.png"), pictures, -1, 1, &error));
   EXPECT_EQ(error, "the player's cell (4, 9) holds 16, which is not a colour 0 to 15");
   EXPECT_FALSE(FileExists(folder.File("out.png")));
   // the other pictures have no such cell
-  EXPECT_TRUE(ExportPng(folder.File("out.png"), pictures, 0, 1, &error)) << error;
+  EXPECT_TRUE(WritePicturePng(folder.File("out.png"), pictures, 0, 1, &error)) << error;
 }
 
 TEST(ImportPng, ReadsWhatExportWrote) {
@@ -78,7 +89,7 @@ TEST(ImportPng, ReadsWhatExportWrote) {
     for (int scale : {1, 3, 8}) {
       SCOPED_TRACE(std::string(kKindNames[kind]) + " at scale " + std::to_string(scale));
       std::string error;
-      ASSERT_TRUE(ExportPng(folder.File("p.png"), pictures, kind, scale, &error)) << error;
+      ASSERT_TRUE(WritePicturePng(folder.File("p.png"), pictures, kind, scale, &error)) << error;
       ObjectImage image{};
       ASSERT_TRUE(ImportPng(folder.File("p.png"), scale, &image, &error)) << error;
       EXPECT_EQ(image, pictures[kind]);
@@ -206,7 +217,7 @@ TEST(ImportPng, DamagedAndMissingFiles) {
   EXPECT_FALSE(ImportPng("missing.png", 0, &image, &error));
   EXPECT_EQ(error, "could not open missing.png: No such file or directory");
 
-  ASSERT_TRUE(ExportPng("whole.png", PalettePictures(), 0, 1, &error)) << error;
+  ASSERT_TRUE(WritePicturePng("whole.png", PalettePictures(), 0, 1, &error)) << error;
   const std::string whole = ReadFileOrDie("whole.png");
   WriteFileOrDie("cut.png", whole.substr(0, whole.size() / 2));
   EXPECT_FALSE(ImportPng("cut.png", 0, &image, &error));
