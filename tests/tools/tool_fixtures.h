@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "support/run_program.h"
 
 // The worked example: the wall's column 1, row 0 holds 4, all else is 0.
 StorePictures WorkedExample();
@@ -22,9 +23,6 @@ struct ToolRun {
 
 // Runs the objtool binary with `args` in the folder `folder`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder);
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Writes an 8-bit RGBA PNG of 0xAARRGGBB pixels, row by row.
 void WriteArgbPng(const std::string& path, int width, int height,

@@ -1,0 +1,27 @@
+// Running a program to its end from a test, and listing the files it left.
+// Only the C++ library and POSIX: the store's tests use this without the
+// console layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The result of running a program to its end.
+struct ProgramRun {
+  int status = 0;      // as waitpid gives it
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::string output;  // both streams, in the order they were read
+  bool exited(int code) const;
+  bool killed(int signal) const;
+  // The code it exited with; -1 when it did not exit normally.
+  int exit_code() const;
+};
+
+// Runs argv[0] (looked up on PATH unless it holds a '/') with the arguments
+// in `folder`, or in the working directory when `folder` is empty. Aborts
+// when no child can be started at all.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder = "");
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string& folder);
