@@ -60,8 +60,16 @@ ScreenRun RunScreenWithResult(const std::vector<headless::Step>& script,
   }
   auto* shared = static_cast<Shared*>(memory);
   FILE* errors = std::tmpfile();
+  if (!errors) {
+    std::perror("screen_run: tmpfile");
+    std::abort();
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
+  if (child < 0) {
+    std::perror("screen_run: fork");
+    std::abort();
+  }
   if (child == 0) {
     dup2(fileno(errors), STDERR_FILENO);
     g_shared = shared;
