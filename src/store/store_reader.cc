@@ -6,14 +6,6 @@
 
 #include "store/store.h"
 
-namespace {
-
-// The white space of the C locale.
-bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 StoreReader::StoreReader(int fd) : fd_(fd), text_(buffer_) {}
 
 StoreReader::StoreReader(const char* text, size_t size) : text_(text), size_(size) {}
@@ -41,30 +33,16 @@ int StoreReader::Peek() {
 
 bool StoreReader::Extract(int32_t* value) {
   if (failed_) return false;
-  while (IsSpace(Peek())) ++position_;
-  bool negative = false;
-  int c = Peek();
-  if (c == '-' || c == '+') {
-    negative = c == '-';
-    ++position_;
-  }
-  if (!IsDigit(Peek())) {
+  // a local class has the member function's access to Peek and position_
+  struct Source {
+    StoreReader& reader;
+    int Peek() { return reader.Peek(); }
+    void Skip() { ++reader.position_; }
+  } source{*this};
+  if (ParseStoreInteger(source, value) != StoreInteger::kNumber) {
     failed_ = true;
     return false;
   }
-  // magnitude up to 2^31, the largest any int32_t needs; beyond that the
-  // remaining digits are still consumed but the number is out of range
-  constexpr int64_t kLimit = int64_t{1} << 31;
-  int64_t magnitude = 0;
-  for (c = Peek(); IsDigit(c); c = Peek()) {
-    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c - '0');
-    ++position_;
-  }
-  if (magnitude > (negative ? kLimit : kLimit - 1)) {
-    failed_ = true;
-    return false;
-  }
-  *value = static_cast<int32_t>(negative ? -magnitude : magnitude);
   ++extracted_;
   return true;
 }

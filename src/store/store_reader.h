@@ -6,6 +6,43 @@
 #include <cstddef>
 #include <cstdint>
 
+// The store's white space: that of the C locale.
+constexpr bool IsStoreSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// What one extraction from the store's text meets.
+enum class StoreInteger { kNumber, kNotNumber, kTooLarge };
+
+// One extraction by the store's rules, from `source`, which has
+// `int Peek()` (the next character as 0 to 255, or -1 at the end) and
+// `void Skip()` (past that character). White space is skipped, then an
+// optional "+" or "-" and at least one decimal digit make the number:
+// kNumber sets *value. kTooLarge has taken all the digits of a number
+// beyond int32_t; kNotNumber stops where no digit follows. Both leave
+// *value unchanged.
+template <typename Source>
+StoreInteger ParseStoreInteger(Source& source, int32_t* value) {
+  auto is_digit = [](int c) { return c >= '0' && c <= '9'; };
+  while (IsStoreSpace(source.Peek())) source.Skip();
+  bool negative = false;
+  int c = source.Peek();
+  if (c == '-' || c == '+') {
+    negative = c == '-';
+    source.Skip();
+  }
+  if (!is_digit(source.Peek())) return StoreInteger::kNotNumber;
+  // magnitude up to 2^31, the largest any int32_t needs; beyond that the
+  // remaining digits are still taken but the number is out of range
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  for (c = source.Peek(); is_digit(c); c = source.Peek()) {
+    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c - '0');
+    source.Skip();
+  }
+  if (magnitude > (negative ? kLimit : kLimit - 1)) return StoreInteger::kTooLarge;
+  *value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return StoreInteger::kNumber;
+}
+
 class StoreReader {
  public:
   // Reads an open file from its current offset; the caller keeps the file.

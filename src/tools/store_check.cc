@@ -6,56 +6,47 @@
 #include <cstdio>
 
 #include "store/store.h"
+#include "store/store_reader.h"
 
 namespace {
 
-// The reader's white space; a newline never occurs inside a line.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // What the reader meets on a line, from left to right.
 struct Item {
-  enum Kind { kNumber, kNotNumber, kTooLarge } kind;
+  StoreInteger kind;
   size_t start;
   size_t end;
   int32_t value;
 };
 
 size_t WordEnd(const std::string& line, size_t from) {
-  while (from < line.size() && !IsSpace(line[from])) ++from;
+  while (from < line.size() && !IsStoreSpace(line[from])) ++from;
   return from;
 }
 
-// Splits a line the way the reader extracts from it: integers, up to the
-// first text that cannot begin one, which ends the line's items.
+// Splits a line the way the reader extracts from it, by the same rules:
+// integers, up to the first text that is not one, which ends the line's
+// items. A newline never occurs inside a line.
 std::vector<Item> LexLine(const std::string& line) {
+  struct Source {
+    const std::string& line;
+    size_t i;
+    int Peek() const { return i < line.size() ? static_cast<unsigned char>(line[i]) : -1; }
+    void Skip() { ++i; }
+  } source{line, 0};
   std::vector<Item> items;
-  const size_t n = line.size();
-  size_t i = 0;
   for (;;) {
-    while (i < n && IsSpace(line[i])) ++i;
-    if (i == n) break;
-    const size_t start = i;
-    bool negative = false;
-    if (line[i] == '-' || line[i] == '+') {
-      negative = line[i] == '-';
-      ++i;
-    }
-    if (i == n || !IsDigit(line[i])) {
-      items.push_back({Item::kNotNumber, start, WordEnd(line, start), 0});
+    // the white space the reader skips, to find where an item starts
+    while (IsStoreSpace(source.Peek())) source.Skip();
+    if (source.Peek() < 0) break;
+    const size_t start = source.i;
+    int32_t value = 0;
+    const StoreInteger kind = ParseStoreInteger(source, &value);
+    if (kind == StoreInteger::kNotNumber) {
+      items.push_back({kind, start, WordEnd(line, start), 0});
       break;
     }
-    constexpr int64_t kLimit = int64_t{1} << 31;
-    int64_t magnitude = 0;
-    for (; i < n && IsDigit(line[i]); ++i) {
-      if (magnitude <= kLimit) magnitude = magnitude * 10 + (line[i] - '0');
-    }
-    if (magnitude > (negative ? kLimit : kLimit - 1)) {
-      items.push_back({Item::kTooLarge, start, i, 0});
-      break;
-    }
-    items.push_back({Item::kNumber, start, i,
-                     static_cast<int32_t>(negative ? -magnitude : magnitude)});
+    items.push_back({kind, start, source.i, value});
+    if (kind == StoreInteger::kTooLarge) break;
   }
   return items;
 }
@@ -153,9 +144,12 @@ StoreCheck CheckStoreText(const std::string& text) {
     } else if (items.empty()) {
       add("white space only");
     } else {
-      if (IsSpace(line.front()) || IsSpace(line.back())) add("extra white space around the number");
-      const auto numbers = std::count_if(items.begin(), items.end(),
-                                         [](const Item& item) { return item.kind == Item::kNumber; });
+      if (IsStoreSpace(line.front()) || IsStoreSpace(line.back())) {
+        add("extra white space around the number");
+      }
+      const auto numbers =
+          std::count_if(items.begin(), items.end(),
+                        [](const Item& item) { return item.kind == StoreInteger::kNumber; });
       if (numbers > 1) {
         add(std::to_string(numbers) + " numbers on one line; the editor writes one per line");
       }
@@ -165,9 +159,10 @@ StoreCheck CheckStoreText(const std::string& text) {
     for (size_t i = 0; i < items.size(); ++i) {
       const Item& item = items[i];
       const std::string word = line.substr(item.start, item.end - item.start);
-      if (item.kind != Item::kNumber) {
-        const std::string what = item.kind == Item::kTooLarge ? word + " is too large for a cell"
-                                                              : Quote(word) + " is not a number";
+      if (item.kind != StoreInteger::kNumber) {
+        const std::string what = item.kind == StoreInteger::kTooLarge
+                                     ? word + " is too large for a cell"
+                                     : Quote(word) + " is not a number";
         if (stopped) {
           add(what);
         } else {
