@@ -12,6 +12,10 @@ constexpr int kImageCells = kImageColumns * kImageRows;  // 192
 // Nothing checks the range of a cell.
 using ObjectImage = std::array<int32_t, kImageCells>;
 
+// The colours a cell normally holds: the palette's first 16.
+constexpr int kPaletteColours = 16;
+constexpr bool IsPaletteColour(int32_t value) { return value >= 0 && value < kPaletteColours; }
+
 // The cell in column c, row r.
 constexpr int CellIndex(int column, int row) { return column * kImageRows + row; }
 

@@ -221,7 +221,9 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (!PicturePixels(pictures, kind, scale, &pixels, &width, &height, &error)) {
     return io.Fail(path + ": " + error + "; nothing exported");
   }
-  if (!WriteIndexedPng(output, width, height, pixels.data(), 16, &error)) return io.Fail(error);
+  if (!WriteIndexedPng(output, width, height, pixels.data(), kPaletteColours, &error)) {
+    return io.Fail(error);
+  }
   return kExitSuccess;
 }
 

@@ -3,11 +3,10 @@
 #include <cstdio>
 
 #include "display/palette.h"
+#include "store/object_image.h"
 #include "tools/png_reader.h"
 
 namespace {
-
-constexpr int kColours = 16;
 
 std::string CellName(int column, int row) {
   return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
@@ -20,7 +19,7 @@ std::string Size(uint32_t width, uint32_t height) {
 // The palette index of exactly this colour, or -1.
 int PaletteIndexOf(const uint16_t* rgba) {
   if (rgba[3] != 0xFFFF) return -1;
-  for (int index = 0; index < kColours; ++index) {
+  for (int index = 0; index < kPaletteColours; ++index) {
     const uint32_t argb = PaletteArgb(index);
     if (rgba[0] == (argb >> 16 & 0xFF) * 257 && rgba[1] == (argb >> 8 & 0xFF) * 257 &&
         rgba[2] == (argb & 0xFF) * 257)
@@ -61,7 +60,7 @@ bool PicturePixels(const StorePictures& pictures, int only, int scale,
     for (int column = 0; column < kImageColumns; ++column) {
       for (int row = 0; row < kImageRows; ++row) {
         const int32_t value = image[CellIndex(column, row)];
-        if (value < 0 || value >= kColours) {
+        if (!IsPaletteColour(value)) {
           *error = std::string("the ") + kKindNames[first + k] + "'s " + CellName(column, row) +
                    " holds " + std::to_string(value) + ", which is not a colour 0 to 15";
           return false;

@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "display/palette.h"
+#include "store/object_image.h"
 
 namespace {
-
-bool IsColour(int32_t value) { return value >= 0 && value <= 15; }
 
 // "\e[38;2;R;G;B;48;2;R;G;Bm": the foreground and background colours.
 std::string ColourEscape(int32_t foreground, int32_t background) {
@@ -29,7 +28,7 @@ std::string PlainPicture(const ObjectImage& image) {
   for (int row = 0; row < kImageRows; ++row) {
     for (int column = 0; column < kImageColumns; ++column) {
       const int32_t value = image[CellIndex(column, row)];
-      text += IsColour(value) ? "0123456789ABCDEF"[value] : '?';
+      text += IsPaletteColour(value) ? "0123456789ABCDEF"[value] : '?';
     }
     text += '\n';
   }
@@ -43,7 +42,7 @@ std::string ColourPicture(const ObjectImage& image) {
     for (int column = 0; column < kImageColumns; ++column) {
       const int32_t top = image[CellIndex(column, row)];
       const int32_t bottom = image[CellIndex(column, row + 1)];
-      if (IsColour(top) && IsColour(bottom)) {
+      if (IsPaletteColour(top) && IsPaletteColour(bottom)) {
         const std::string escape = ColourEscape(top, bottom);
         if (escape != current) text += escape;
         current = escape;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "store/object_image.h"
 #include "store/store.h"
 #include "store/store_reader.h"
 
@@ -93,15 +94,13 @@ std::string NotAsWritten(const std::string& text, int32_t value) {
   return text + ": " + why + "; the editor writes " + Decimal(value);
 }
 
-bool IsColour(int32_t value) { return value >= 0 && value <= 15; }
-
 // The verdict by the store's own reader and writer.
 bool WrittenByEditor(const std::string& text) {
   StoreReader in(text.data(), text.size());
   StorePictures pictures{};
   for (ObjectImage& image : pictures) ReadImage(in, image);
   for (const ObjectImage& image : pictures) {
-    if (!std::all_of(image.begin(), image.end(), IsColour)) return false;
+    if (!std::all_of(image.begin(), image.end(), IsPaletteColour)) return false;
   }
   return text == StoreText(pictures);
 }
@@ -174,7 +173,7 @@ StoreCheck CheckStoreText(const std::string& text) {
       }
       const std::string not_as_written = NotAsWritten(word, item.value);
       if (!not_as_written.empty()) add(not_as_written);
-      if (!IsColour(item.value)) add("value " + Decimal(item.value) + " is outside 0 to 15");
+      if (!IsPaletteColour(item.value)) add("value " + Decimal(item.value) + " is outside 0 to 15");
       if (!stopped && ++read == kStoreIntegers && i + 1 < items.size()) {
         add("more text after the " + kTotal +
             "th value; the editor never reads it and the next save drops it");
