@@ -34,7 +34,7 @@ bench: deps all
 	$(BUILD)/bench/objedit_bench
 
 install: all
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 screenshots: all
 	$(BUILD)/tests/make_screenshots docs
