@@ -1,12 +1,16 @@
 // The save: the store is replaced through a new file and a rename, under a
 // lock on its folder, so that at every instant it is either the complete
-// old store or the complete new one.
+// old store or the complete new one; the old store goes to its history
+// first.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/store_paths.h"
+#include "store/store_scan.h"
 
 namespace {
 
@@ -43,48 +49,6 @@ class UniqueFd {
 };
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
-
-std::string DirName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from `path` to the file a save must replace, so
-// that a link stays a link and its target gets the new content. The
-// target need not exist yet.
-bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int links = 0;; ++links) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;  // a new store; its folder is checked later
-      *error = "could not look up " + path + ": " + Reason(errno);
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    if (links == kMaxLinks) {
-      *error = "could not follow the link " + path + ": " + Reason(ELOOP);
-      return false;
-    }
-    std::vector<char> buffer(static_cast<size_t>(st.st_size) + 256);
-    ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
-    if (n < 0 || static_cast<size_t>(n) == buffer.size()) {
-      *error = "could not follow the link " + path + ": " + Reason(n < 0 ? errno : ENAMETOOLONG);
-      return false;
-    }
-    std::string link(buffer.data(), static_cast<size_t>(n));
-    current = link[0] == '/' ? link : DirName(current) + "/" + link;
-  }
-  *target = current;
-  return true;
-}
 
 bool WriteAll(int fd, const std::string& text, const std::string& path, std::string* error) {
   const char* p = text.data();
@@ -151,28 +115,112 @@ bool CopyOwnerAndMode(int file, const struct stat& old, const std::string& path,
 
 // For a folder that refuses new files while the store itself is writable:
 // the new text is written over the old from the start, then the store is
-// cut to its length and flushed. Not atomic, but every step is checked;
-// the text is written before the cut so that a new text shorter than the
-// old reads complete even if the cut never happens.
+// cut to its length and flushed. Not crash-safe (the old store is in the
+// history by then), but nothing is changed before the space for the whole
+// text is reserved and within the file size limit, so that a full disk or
+// a limit leaves the store as it was. The rest of a longer old text is
+// overwritten with newlines, so that the store reads as the new one even
+// before the cut.
 bool RewriteInPlace(int dir, const std::string& name, const std::string& text,
                     const std::string& path, std::string* error) {
   UniqueFd out(openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (out.get() < 0) {
+  struct stat st;
+  if (out.get() < 0 || fstat(out.get(), &st) != 0) {
     *error = "could not write " + path + ": " + Reason(errno);
     return false;
   }
-  if (!WriteAll(out.get(), text, path, error)) return false;
-  if (ftruncate(out.get(), static_cast<off_t>(text.size())) != 0) {
+  const off_t length = static_cast<off_t>(text.size());
+  const off_t span = std::max(length, st.st_size);
+  if (!FitsFileSizeLimit(span)) {
+    *error = "could not write " + path + ": " + Reason(EFBIG) + " (over the file size limit)";
+    return false;
+  }
+  int reserved;
+  do {
+    reserved = fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, span);
+  } while (reserved != 0 && errno == EINTR);
+  if (reserved != 0) {
+    *error = errno == EOPNOTSUPP
+                 ? "could not write " + path + " in place: its file system cannot reserve space"
+                 : "could not reserve space for " + path + ": " + Reason(errno);
+    return false;
+  }
+  std::string padded = text;
+  padded.append(static_cast<size_t>(span - length), '\n');
+  if (!WriteAll(out.get(), padded, path, error)) return false;
+  if (ftruncate(out.get(), length) != 0) {
     *error = "could not write " + path + ": " + Reason(errno);
     return false;
   }
   return SyncAndClose(out, path, error);
 }
 
-// The save of the store at `path`: `edit` turns the old pictures (all 0
-// for a missing store) into the new ones.
-bool Save(const std::string& path, const std::function<void(StorePictures&)>& edit,
-          std::string* error) {
+// The command that gives back the newest entry of the history of `path`.
+std::string RestoreCommand(const std::string& path) {
+  return std::string("objtool restore 1") + (path == kStoreName ? "" : " " + path);
+}
+
+void Tell(const SaveSettings& settings, const std::string& line) {
+  if (settings.tell) settings.tell(line);
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+// Takes the lock on the store's folder, waiting for another save that
+// holds it at most settings.lock_wait, and saying so when it waits.
+bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
+                std::string* error) {
+  auto try_lock = [dir] {
+    int locked;
+    do {
+      locked = flock(dir, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
+  };
+  if (try_lock()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + settings.lock_wait;
+  bool told = false;
+  while (errno == EWOULDBLOCK) {
+    if (!told) Tell(settings, "waiting for another save of " + path + "\u2026");
+    told = true;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+      *error = "another save of " + path + " did not end within " + Seconds(settings.lock_wait);
+      return false;
+    }
+    const auto pause = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
+    const struct timespec nap = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    nanosleep(&nap, nullptr);
+    if (try_lock()) return true;
+  }
+  *error = "could not lock the folder of " + path + ": " + Reason(errno);
+  return false;
+}
+
+// Keeps the old store, open as `fd`, in the history of `path`.
+bool KeepOldStore(const std::string& path, HistoryReason reason, int fd, std::string* why) {
+  std::string canonical;
+  StoreHistory history;
+  return CanonicalStorePath(path, &canonical, why) && history.Open(canonical, true, why) &&
+         history.Keep(reason, -1, EntryContent{fd, nullptr}, true, why);
+}
+
+void TellDropped(const SaveSettings& settings, const std::string& path, int line) {
+  Tell(settings, path + ": reading stopped at line " + std::to_string(line) +
+                     ", so the text from there on is not in the saved store; " +
+                     RestoreCommand(path) + " gives the old store back");
+}
+
+// The save of the store at `path`: `make_text` turns the old pictures
+// (all 0 for a missing store) into the new store's text.
+bool Save(const std::string& path,
+          const std::function<std::string(const StorePictures&)>& make_text,
+          const SaveSettings& settings, std::string* error) {
   std::string target;
   if (!ResolveLinks(path, &target, error)) return false;
   const std::string name = BaseName(target);
@@ -187,17 +235,10 @@ bool Save(const std::string& path, const std::function<void(StorePictures&)>& ed
     *error = "could not open the folder of " + path + ": " + Reason(errno);
     return false;
   }
-  int locked;
-  do {
-    locked = flock(dir.get(), LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    *error = "could not lock the folder of " + path + ": " + Reason(errno);
-    return false;
-  }
+  if (!LockFolder(dir.get(), path, settings, error)) return false;
 
   // read the old store under the lock, through a read-only open
-  StorePictures pictures{};
+  StoreScan scan;
   struct stat old;
   UniqueFd in(openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   const bool exists = in.get() >= 0;
@@ -220,17 +261,32 @@ bool Save(const std::string& path, const std::function<void(StorePictures&)>& ed
                                                  : "could not write " + path + ": " + Reason(errno);
       return false;
     }
-    StoreReader reader(in.get());
-    for (ObjectImage& image : pictures) ReadImage(reader, image);
-    if (reader.read_error() != 0) {
-      *error = "could not read " + path + ": " + Reason(reader.read_error());
+    scan = ScanStore(in.get());
+    if (scan.read_error != 0) {
+      *error = "could not read " + path + ": " + Reason(scan.read_error);
       return false;
     }
-    close(in.release());  // only read: its close has nothing to report
   }
+  const std::string text = make_text(scan.pictures);
 
-  edit(pictures);
-  const std::string text = StoreText(pictures);
+  // the old store into the history, before anything changes
+  std::string not_kept;
+  if (exists && old.st_size > 0) {
+    std::string why;
+    if (!KeepOldStore(path, settings.reason, in.get(), &why)) {
+      if (scan.unread_text) {
+        *error = path + " holds text from line " + std::to_string(scan.unread_line) +
+                 " on that this save would drop, and its history could not keep a copy (" + why +
+                 ")";
+        return false;
+      }
+      // said once the save is done: a save that fails leaves the old store anyway
+      not_kept = "the old " + path + " was not kept in its history: " + why;
+    }
+  }
+  in.reset(-1);  // only read: its close has nothing to report
+  // what the old store held beyond its pictures is in the history now
+  const bool dropped = exists && scan.unread_text;
 
   // a new file beside the store
   const std::string prefix = "." + name + ".new-";
@@ -246,7 +302,10 @@ bool Save(const std::string& path, const std::function<void(StorePictures&)>& ed
   if (out.get() < 0) {
     const int refused = errno;
     if (exists && (refused == EACCES || refused == EPERM)) {
-      return RewriteInPlace(dir.get(), name, text, path, error);
+      if (!RewriteInPlace(dir.get(), name, text, path, error)) return false;
+      if (!not_kept.empty()) Tell(settings, not_kept);
+      if (dropped) TellDropped(settings, path, scan.unread_line);
+      return true;
     }
     *error = (exists ? "could not create a new file beside " : "could not create ") + path + ": " +
              Reason(refused);
@@ -254,6 +313,11 @@ bool Save(const std::string& path, const std::function<void(StorePictures&)>& ed
   }
 
   // write, flush and close it, then put it in the store's place
+  if (!FitsFileSizeLimit(static_cast<off_t>(text.size()))) {
+    unlinkat(dir.get(), temp.c_str(), 0);
+    *error = "could not write " + path + ": " + Reason(EFBIG) + " (over the file size limit)";
+    return false;
+  }
   bool written = WriteAll(out.get(), text, path, error) &&
                  (!exists || CopyOwnerAndMode(out.get(), old, path, error)) &&
                  SyncAndClose(out, path, error);
@@ -269,22 +333,61 @@ bool Save(const std::string& path, const std::function<void(StorePictures&)>& ed
     *error = "could not flush the folder of " + path + " to disk: " + Reason(errno);
     return false;
   }
+  if (!not_kept.empty()) Tell(settings, not_kept);
+  if (dropped) TellDropped(settings, path, scan.unread_line);
   return true;  // closing the folder releases the lock
 }
 
 }  // namespace
 
+bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture,
+                 std::string* error) {
+  std::string canonical;
+  StoreHistory history;
+  if (!CanonicalStorePath(path, &canonical, error) || !history.Open(canonical, true, error))
+    return false;
+  // the store's lock where it is free at once: the entry is whole either way,
+  // only the tidying of the history waits for a locked turn
+  std::string target;
+  UniqueFd dir;
+  if (ResolveLinks(path, &target, error))
+    dir.reset(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const bool locked = dir.get() >= 0 && flock(dir.get(), LOCK_EX | LOCK_NB) == 0;
+  const StorePictures copies = {picture, picture, picture};
+  const std::string text = StoreText(copies);
+  return history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked, error);
+}
+
 bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
-                    std::string* error) {
-  return Save(
-      path, [&](StorePictures& pictures) { pictures[static_cast<int>(kind)] = edited; }, error);
+                    std::string* error, const SaveSettings& settings) {
+  const auto make_text = [&](const StorePictures& old) {
+    StorePictures pictures = old;
+    pictures[static_cast<int>(kind)] = edited;
+    return StoreText(pictures);
+  };
+  if (Save(path, make_text, settings, error)) return true;
+  std::string why;
+  if (KeepPicture(path, static_cast<int>(kind), edited, &why)) {
+    *error += "; the picture is kept in the history: " + RestoreCommand(path);
+  } else {
+    *error += "; the picture could not be kept either: " + why;
+  }
+  return false;
 }
 
-bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error) {
+bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error,
+                 const SaveSettings& settings) {
   return Save(
-      path, [&](StorePictures& old) { old = pictures; }, error);
+      path, [&](const StorePictures&) { return StoreText(pictures); }, settings, error);
 }
 
-bool RewriteStore(ObjectKind kind, const ObjectImage& edited, std::string* error) {
-  return RewriteStoreAt(kStoreName, kind, edited, error);
+bool ReplaceStoreAt(const std::string& path, const std::string& text, std::string* error,
+                    const SaveSettings& settings) {
+  return Save(
+      path, [&](const StorePictures&) { return text; }, settings, error);
+}
+
+bool RewriteStore(ObjectKind kind, const ObjectImage& edited, std::string* error,
+                  const SaveSettings& settings) {
+  return RewriteStoreAt(kStoreName, kind, edited, error, settings);
 }

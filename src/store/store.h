@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "store/object_image.h"
+#include "store/store_history.h"
 #include "store/store_reader.h"
 #include "store/store_writer.h"
 
@@ -50,15 +53,38 @@ class OpenStore {
 };
 
 // The open dialog's read: opens the store for reading and writing, creating
-// it empty (0664 less the umask) when missing, and fills the three pictures
-// as far as it holds them; unread cells are 0.
+// it empty (0664 less the umask) when missing, or for reading only when
+// that is refused, and fills the three pictures as far as it holds them;
+// unread cells are 0.
 OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player);
+
+// How long a save waits for another save of the same store to end.
+constexpr std::chrono::milliseconds kLockWait{10000};
+
+// How a save runs and what it tells the user on the way.
+struct SaveSettings {
+  // Called with each line for the user, without the program's name: when
+  // the save starts waiting for another one, when the store it replaces
+  // could not be kept in the history, and after a save that dropped text
+  // the old store held but could not be read.
+  std::function<void(const std::string&)> tell;
+  // How long to wait for another save of the same store.
+  std::chrono::milliseconds lock_wait = kLockWait;
+  // Why the replaced store is kept in the history.
+  HistoryReason reason = HistoryReason::kBeforeSave;
+};
 
 // The save: puts `edited` in the place of `kind`, keeps the two other
 // pictures, and replaces the store so that it is at every instant either
-// the complete old one or the complete new one. On failure the store is
-// left as it was and *error says why.
-bool RewriteStore(ObjectKind kind, const ObjectImage& edited, std::string* error);
+// the complete old one or the complete new one. The old store is kept in
+// the history first. On failure the store is left as it was, the picture
+// is kept in the history where it can be, and *error says why and where.
+bool RewriteStore(ObjectKind kind, const ObjectImage& edited, std::string* error,
+                  const SaveSettings& settings = {});
+
+// Keeps a picture that is not saved in the store's history, as meant for
+// `kind` or, with -1, for no kind yet.
+bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, std::string* error);
 
 // ---- the same on a store at any path, for objtool ----
 
@@ -70,8 +96,14 @@ bool ReadStoreAt(const std::string& path, StorePictures* pictures, int* integers
 
 // RewriteStore on the store at `path`.
 bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
-                    std::string* error);
+                    std::string* error, const SaveSettings& settings = {});
 
 // Replaces all three pictures of the store at `path`, as safely as
+// RewriteStore does; nothing more is kept when it fails.
+bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error,
+                 const SaveSettings& settings = {});
+
+// Replaces the store at `path` with exactly `text`, as safely as
 // RewriteStore does.
-bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error);
+bool ReplaceStoreAt(const std::string& path, const std::string& text, std::string* error,
+                    const SaveSettings& settings = {});

@@ -59,6 +59,8 @@ OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player) 
   floor.fill(0);
   player.fill(0);
   int fd = OpenRegular(kStoreName, O_RDWR | O_CREAT, 0664);
+  // a store the user may only read still shows its pictures
+  if (fd < 0) fd = OpenRegular(kStoreName, O_RDONLY);
   if (fd < 0) return OpenStore();
   StoreReader in(fd);
   ReadImage(in, wall);

@@ -1,0 +1,408 @@
+#include "store/store_history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "store/object_image.h"
+#include "store/store_paths.h"
+
+namespace {
+
+constexpr const char* kPathFile = "store-path";
+constexpr const char* kTempPrefix = ".new-";
+// "20261213T162001.123456Z"
+constexpr size_t kStampLength = 23;
+
+std::string Reason(int error_number) { return std::strerror(error_number); }
+
+bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
+
+// mkdir -p with mode 0700 for the folders it makes.
+bool MakeFolders(const std::string& path, std::string* error) {
+  for (size_t slash = 1; slash != std::string::npos;) {
+    slash = path.find('/', slash + 1);
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "could not make " + part + ": " + Reason(errno);
+      return false;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = "could not make " + path + ": " + Reason(S_ISDIR(st.st_mode) ? errno : ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+// FNV-1a: a short, stable key for a path.
+uint64_t PathKey(const std::string& path) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : path) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+const char* ReasonName(HistoryReason reason) {
+  switch (reason) {
+    case HistoryReason::kBeforeSave:
+      return "before-save";
+    case HistoryReason::kBeforeRestore:
+      return "before-restore";
+    case HistoryReason::kDiscarded:
+      return "discarded";
+  }
+  return "";
+}
+
+// An entry's file name taken apart; false for any other file.
+bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
+  if (name.size() <= kStampLength + 1 || name[8] != 'T' || name[15] != '.' ||
+      name[kStampLength - 1] != 'Z' || name[kStampLength] != '-') {
+    return false;
+  }
+  for (size_t i = 0; i < kStampLength - 1; ++i) {
+    if (i != 8 && i != 15 && (name[i] < '0' || name[i] > '9')) return false;
+  }
+  const std::string why = name.substr(kStampLength + 1);
+  entry->name = name;
+  entry->kind = -1;
+  if (why == "before-save") {
+    entry->reason = HistoryReason::kBeforeSave;
+    return true;
+  }
+  if (why == "before-restore") {
+    entry->reason = HistoryReason::kBeforeRestore;
+    return true;
+  }
+  entry->reason = HistoryReason::kDiscarded;
+  if (why == "discarded") return true;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (why == std::string("discarded-") + kKindNames[kind]) {
+      entry->kind = kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The time stamp of a new entry: now in UTC to the microsecond, but always
+// after the newest entry, so that the names sort in the order of keeping
+// even when the clock steps back.
+std::string NewStamp(const std::string& newest) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  int64_t micros = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+  auto format = [](int64_t us) {
+    const time_t seconds = static_cast<time_t>(us / 1000000);
+    struct tm utc;
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%06dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(us % 1000000));
+    return std::string(text);
+  };
+  std::string stamp = format(micros);
+  const std::string last = newest.substr(0, kStampLength);
+  while (!newest.empty() && stamp <= last) stamp = format(++micros);
+  return stamp;
+}
+
+// Reads up to `size` bytes of the content at `offset`.
+ssize_t ReadContent(const EntryContent& content, char* buffer, size_t size, off_t offset) {
+  if (content.text) {
+    const size_t at = static_cast<size_t>(offset);
+    if (at >= content.text->size()) return 0;
+    const size_t n = std::min(size, content.text->size() - at);
+    std::memcpy(buffer, content.text->data() + at, n);
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t n;
+  do {
+    n = pread(content.fd, buffer, size, offset);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool ContentSize(const EntryContent& content, off_t* size) {
+  if (content.text) {
+    *size = static_cast<off_t>(content.text->size());
+    return true;
+  }
+  struct stat st;
+  if (fstat(content.fd, &st) != 0) return false;
+  *size = st.st_size;
+  return true;
+}
+
+// Whether the file `name` in `dir` holds exactly the content.
+bool SameAsFile(int dir, const std::string& name, const EntryContent& content, off_t size) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && st.st_size == size;
+  char mine[65536];
+  char theirs[65536];
+  for (off_t offset = 0; same && offset < size;) {
+    const ssize_t n = ReadContent(content, mine, sizeof mine, offset);
+    same = n > 0 && pread(fd, theirs, static_cast<size_t>(n), offset) == n &&
+           std::memcmp(mine, theirs, static_cast<size_t>(n)) == 0;
+    offset += n;
+  }
+  close(fd);
+  return same;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the content to a new file in `dir` and renames it to `name`: the
+// file is either absent or whole.
+bool WriteNewFile(int dir, const std::string& name, const EntryContent& content, off_t size,
+                  std::string* why) {
+  if (!FitsFileSizeLimit(size)) {
+    *why = Reason(EFBIG) + " (over the file size limit)";
+    return false;
+  }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *why = Reason(errno);
+    return false;
+  }
+  // the first failure's errno, or 0
+  int failure = 0;
+  char buffer[65536];
+  for (off_t offset = 0; failure == 0 && offset < size;) {
+    const ssize_t n = ReadContent(content, buffer, sizeof buffer, offset);
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;  // the store shrank under the lock
+    } else if (!WriteAll(fd, buffer, static_cast<size_t>(n))) {
+      failure = errno;
+    }
+    offset += n;
+  }
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    *why = Reason(failure);
+    unlinkat(dir, temp.c_str(), 0);
+    return false;
+  }
+  if (fsync(dir) != 0) {
+    *why = Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FitsFileSizeLimit(off_t size) {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+bool HistoryRoot(std::string* root, std::string* error) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (IsAbsolute(state)) {
+    *root = std::string(state) + "/objedit/history";
+    return true;
+  }
+  const char* home = std::getenv("HOME");
+  if (!IsAbsolute(home)) {
+    *error = "neither XDG_STATE_HOME nor HOME names a folder";
+    return false;
+  }
+  *root = std::string(home) + "/.local/state/objedit/history";
+  return true;
+}
+
+std::string ReasonText(const HistoryEntry& entry) {
+  switch (entry.reason) {
+    case HistoryReason::kBeforeSave:
+      return "before save";
+    case HistoryReason::kBeforeRestore:
+      return "before restore";
+    case HistoryReason::kDiscarded:
+      return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
+  }
+  return "";
+}
+
+std::string EntryTime(const HistoryEntry& entry) {
+  struct tm utc = {};
+  if (std::sscanf(entry.name.c_str(), "%4d%2d%2dT%2d%2d%2d", &utc.tm_year, &utc.tm_mon,
+                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec) != 6) {
+    return "?";
+  }
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const time_t when = timegm(&utc);
+  struct tm local;
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+StoreHistory::~StoreHistory() {
+  if (dir_ >= 0) close(dir_);
+}
+
+bool StoreHistory::Open(const std::string& store, bool create, std::string* error) {
+  std::string root;
+  if (!HistoryRoot(&root, error)) return false;
+  if (create && !MakeFolders(root, error)) return false;
+  char key[32];
+  std::snprintf(key, sizeof key, "-%016llx", static_cast<unsigned long long>(PathKey(store)));
+  const std::string base = root + "/" + BaseName(store).substr(0, 64) + key;
+  const std::string recorded = store + "\n";
+  // a folder whose recorded path is another store's is passed over
+  for (int candidate = 1; candidate <= 16; ++candidate) {
+    const std::string folder = candidate == 1 ? base : base + "-" + std::to_string(candidate);
+    if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "could not make " + folder + ": " + Reason(errno);
+      return false;
+    }
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      if (!create && errno == ENOENT) return true;  // no history yet
+      *error = "could not open " + folder + ": " + Reason(errno);
+      return false;
+    }
+    std::string found;
+    int fd = openat(dir, kPathFile, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(fd, buffer, sizeof buffer)) > 0) found.append(buffer, static_cast<size_t>(n));
+      close(fd);
+    }
+    if (found.empty() && create) {
+      // a folder new, or left by a write killed before it recorded its store
+      const EntryContent content{-1, &recorded};
+      std::string why;
+      if (!WriteNewFile(dir, kPathFile, content, static_cast<off_t>(recorded.size()), &why)) {
+        close(dir);
+        *error = "could not write in " + folder + ": " + why;
+        return false;
+      }
+      found = recorded;
+    }
+    if (found == recorded) {
+      dir_ = dir;
+      folder_ = folder;
+      return true;
+    }
+    close(dir);
+  }
+  if (!create) return true;
+  *error = "no free history folder for " + store + " in " + root;
+  return false;
+}
+
+std::vector<HistoryEntry> StoreHistory::Entries() const {
+  std::vector<HistoryEntry> entries;
+  if (dir_ < 0) return entries;
+  int listing = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return entries;
+  DIR* names = fdopendir(listing);
+  if (!names) {
+    close(listing);
+    return entries;
+  }
+  while (struct dirent* item = readdir(names)) {
+    HistoryEntry entry;
+    if (ParseEntryName(item->d_name, &entry)) entries.push_back(entry);
+  }
+  closedir(names);
+  std::sort(entries.begin(), entries.end(),
+            [](const HistoryEntry& a, const HistoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
+                        std::string* error) {
+  off_t size = 0;
+  if (!ContentSize(content, &size)) {
+    *error = Reason(errno);
+    return false;
+  }
+  if (size == 0) return true;  // an empty store holds nothing to keep
+  if (locked) {
+    // the new files of writes that were killed before their rename
+    int listing = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* names = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (names) {
+      while (struct dirent* item = readdir(names)) {
+        if (std::strncmp(item->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
+          unlinkat(dir_, item->d_name, 0);
+      }
+      closedir(names);
+    } else if (listing >= 0) {
+      close(listing);
+    }
+  }
+  std::vector<HistoryEntry> entries = Entries();
+  const std::string newest = entries.empty() ? "" : entries.back().name;
+  if (!newest.empty() && SameAsFile(dir_, newest, content, size)) return true;
+
+  std::string name = NewStamp(newest) + "-" + ReasonName(reason);
+  if (reason == HistoryReason::kDiscarded && kind >= 0) name += std::string("-") + kKindNames[kind];
+  std::string why;
+  if (!WriteNewFile(dir_, name, content, size, &why)) {
+    *error = "could not write in " + folder_ + ": " + why;
+    return false;
+  }
+  if (!locked) return true;
+
+  // the bound: drop the oldest entries beyond it, but never the newest of a reason
+  entries = Entries();
+  std::set<std::string> newest_of_reason;
+  std::set<HistoryReason> seen;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (seen.insert(it->reason).second) newest_of_reason.insert(it->name);
+  }
+  size_t count = entries.size();
+  for (const HistoryEntry& entry : entries) {
+    if (count <= static_cast<size_t>(kHistoryLimit)) break;
+    if (newest_of_reason.count(entry.name)) continue;
+    if (unlinkat(dir_, entry.name.c_str(), 0) == 0) --count;
+  }
+  return true;
+}

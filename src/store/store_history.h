@@ -1,0 +1,82 @@
+// The history of a store: copies of every store a save replaced and of
+// the pictures that were left unsaved, so that nothing made is lost.
+//
+// The histories live in $XDG_STATE_HOME/objedit/history (or
+// ~/.local/state/objedit/history), one folder per store, named after the
+// store and keyed by its canonical path, which a file "store-path" in the
+// folder records. Each entry is a file in the store's own format, named by
+// the time it was kept and why, so that `ls` lists the entries in order:
+//
+//   20261213T162001.123456Z-before-save      the store a save replaced
+//   20261213T162001.123456Z-before-restore   the store objtool restore replaced
+//   20261213T162001.123456Z-discarded-floor  a picture that was to be saved
+//                                            as floor (the same picture in
+//                                            all three places)
+//   20261213T162001.123456Z-discarded        a picture left without a kind
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The newest entries a store's history keeps; the newest entry of each
+// reason is kept even beyond this.
+constexpr int kHistoryLimit = 100;
+
+enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded };
+
+struct HistoryEntry {
+  std::string name;  // the file's name in the history folder
+  HistoryReason reason = HistoryReason::kBeforeSave;
+  int kind = -1;     // for a discarded picture: the kind it was meant for, or -1
+};
+
+// What an entry is made of: an open file from its start, or a text.
+struct EntryContent {
+  int fd = -1;
+  const std::string* text = nullptr;
+};
+
+// Whether a file of `size` bytes may be written under the process's file
+// size limit (ulimit -f); past it a write would fail half done.
+bool FitsFileSizeLimit(off_t size);
+
+// The folder that holds the histories of all stores.
+bool HistoryRoot(std::string* root, std::string* error);
+
+// "before save", "discarded (floor)", ... for listings.
+std::string ReasonText(const HistoryEntry& entry);
+// The entry's time as "2026-12-13 17:20:01" in local time.
+std::string EntryTime(const HistoryEntry& entry);
+
+class StoreHistory {
+ public:
+  StoreHistory() = default;
+  StoreHistory(const StoreHistory&) = delete;
+  StoreHistory& operator=(const StoreHistory&) = delete;
+  ~StoreHistory();
+
+  // Finds the history of the store at the canonical path `store`; with
+  // `create` its folder is made when missing. Without `create` a missing
+  // history is no error: exists() is then false.
+  bool Open(const std::string& store, bool create, std::string* error);
+  bool exists() const { return dir_ >= 0; }
+  const std::string& folder() const { return folder_; }
+
+  // The entries, oldest first.
+  std::vector<HistoryEntry> Entries() const;
+  std::string PathOf(const HistoryEntry& entry) const { return folder_ + "/" + entry.name; }
+
+  // Adds an entry with `content`: written to a new file, flushed and
+  // renamed in, so an entry is never seen partly written. Empty content,
+  // and content byte-identical to the newest entry, are not kept again.
+  // `locked` says that the store's lock is held: then the leftovers of
+  // killed writes are removed and the oldest entries beyond the limit.
+  bool Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
+            std::string* error);
+
+ private:
+  int dir_ = -1;
+  std::string folder_;
+};

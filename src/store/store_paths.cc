@@ -1,0 +1,67 @@
+#include "store/store_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
+  constexpr int kMaxLinks = 40;
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) break;  // a new store; its folder is checked later
+      *error = "could not look up " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) {
+      *error = "could not follow the link " + path + ": " + std::strerror(ELOOP);
+      return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(st.st_size) + 256);
+    ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || static_cast<size_t>(n) == buffer.size()) {
+      *error = "could not follow the link " + path + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    current = link[0] == '/' ? link : DirName(current) + "/" + link;
+  }
+  *target = current;
+  return true;
+}
+
+bool CanonicalStorePath(const std::string& path, std::string* canonical, std::string* error) {
+  std::string target;
+  if (!ResolveLinks(path, &target, error)) return false;
+  const std::string name = BaseName(target);
+  if (name.empty() || name == "." || name == "..") {
+    *error = path + " is a directory";
+    return false;
+  }
+  char folder[PATH_MAX];
+  if (!realpath(DirName(target).c_str(), folder)) {
+    *error = "could not find the folder of " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string dir = folder;
+  *canonical = (dir == "/" ? "" : dir) + "/" + name;
+  return true;
+}

@@ -1,0 +1,20 @@
+// Paths of a store: its folder and name, the file a save replaces through
+// any symbolic links, and the canonical absolute path that names its
+// history.
+#pragma once
+
+#include <string>
+
+// The folder part of `path` ("." when it has none) and the last part.
+std::string DirName(const std::string& path);
+std::string BaseName(const std::string& path);
+
+// Follows symbolic links from `path` to the file a save must replace, so
+// that a link stays a link and its target gets the new content. The
+// target need not exist yet.
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
+
+// The absolute path of the file a save of `path` replaces, with every link
+// and "." or ".." of its folder resolved; the file need not exist, its
+// folder must.
+bool CanonicalStorePath(const std::string& path, std::string* canonical, std::string* error);
