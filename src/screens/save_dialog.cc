@@ -1,8 +1,9 @@
 // The save dialog: "What is it?" over the three kind buttons. A press on a
 // kind saves the picture in that kind's place and ends the program; a key
-// ends it without saving.
+// ends it without saving, keeping the picture in the store's history.
 #include "screens/save_dialog.h"
 
+#include <cstdio>
 #include <string>
 
 #include "display/button.h"
@@ -28,6 +29,19 @@ constexpr const char* kPrompt = "What is it?";
 // Written over the prompt after every mouse event: the same first eleven
 // characters repair what the erased pointer blackened.
 constexpr const char* kPromptAgain = "What is it??";
+
+// Lines the save tells on its way, such as a wait for another save.
+void Tell(const std::string& line) { std::fprintf(stderr, "objedit: %s\n", line.c_str()); }
+
+// Ends the program without saving; the picture goes to the store's
+// history, so that a key pressed by mistake loses nothing.
+[[noreturn]] void LeaveWithoutSaving(const ObjectImage& picture) {
+  std::string error;
+  if (!KeepPicture(kStoreName, -1, picture, &error))
+    LeaveProgram(0, "objedit: the picture was not saved, nor kept in the history: " + error);
+  LeaveProgram(0, "objedit: the picture was not saved; it is kept in the history: "
+                  "objtool restore 1 --kind KIND puts it back");
+}
 
 }  // namespace
 
@@ -62,7 +76,9 @@ void SaveDialog(const ObjectImage& picture) {
           if (!InsideStrictly(pointer.x, pointer.y, kinds[kind])) continue;
           ButtonPress(kinds[kind]);
           std::string error;
-          if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error))
+          SaveSettings settings;
+          settings.tell = Tell;
+          if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error, settings))
             LeaveProgram(1, "objedit: could not save the picture into objects: " + error);
           LeaveProgram(0);
         }
@@ -70,6 +86,6 @@ void SaveDialog(const ObjectImage& picture) {
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) LeaveProgram(0);  // nothing saved
+    if (vga_getkey()) LeaveWithoutSaving(picture);
   }
 }

@@ -358,14 +358,19 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture,
   return history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked, error);
 }
 
-bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
-                    std::string* error, const SaveSettings& settings) {
+bool PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,
+                  std::string* error, const SaveSettings& settings) {
   const auto make_text = [&](const StorePictures& old) {
     StorePictures pictures = old;
-    pictures[static_cast<int>(kind)] = edited;
+    pictures[static_cast<int>(kind)] = picture;
     return StoreText(pictures);
   };
-  if (Save(path, make_text, settings, error)) return true;
+  return Save(path, make_text, settings, error);
+}
+
+bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
+                    std::string* error, const SaveSettings& settings) {
+  if (PutPictureAt(path, kind, edited, error, settings)) return true;
   std::string why;
   if (KeepPicture(path, static_cast<int>(kind), edited, &why)) {
     *error += "; the picture is kept in the history: " + RestoreCommand(path);

@@ -98,6 +98,11 @@ bool ReadStoreAt(const std::string& path, StorePictures* pictures, int* integers
 bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
                     std::string* error, const SaveSettings& settings = {});
 
+// RewriteStoreAt, but nothing more is kept when it fails: for a picture
+// that is in the history already.
+bool PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,
+                  std::string* error, const SaveSettings& settings = {});
+
 // Replaces all three pictures of the store at `path`, as safely as
 // RewriteStore does; nothing more is kept when it fails.
 bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error,

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "tools/command_line.h"
 #include "tools/file_access.h"
+#include "tools/history_commands.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
 #include "tools/store_check.h"
@@ -25,6 +26,8 @@ constexpr const char* kOverviewHelp =
     "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
     "                                         write the pictures as a PNG image\n"
     "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
+    "  history [FILE] [--plain]               list the stores and pictures kept\n"
+    "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; a kind is wall,\n"
     "floor or player. \"objtool COMMAND --help\" tells more about a command.\n"
@@ -83,6 +86,33 @@ constexpr const char* kImportHelp =
     "An image of the wrong size, a colour not among the 16 or a cell of mixed\n"
     "colours is refused and the store is left untouched. Exit status: 0 when\n"
     "saved, 1 when refused or not saved, 2 for a usage error.\n";
+
+constexpr const char* kHistoryHelp =
+    "Usage: objtool history [FILE] [--plain]\n"
+    "Lists the history of the store FILE (default \"objects\"), newest first: the\n"
+    "store as it was before each save or restore, and each picture left unsaved\n"
+    "(a key in the save dialog, a save that failed), with its index, time,\n"
+    "reason, how it differs from FILE now and its file name. The newest 100\n"
+    "entries are kept, and the newest of each reason. The histories are in\n"
+    "$XDG_STATE_HOME/objedit/history (~/.local/state/objedit/history).\n"
+    "\n"
+    "  -p, --plain   without colours\n"
+    "\n"
+    "Exit status: 0 when listed (an empty history too), 1 when it cannot be\n"
+    "read, 2 for a usage error.\n";
+
+constexpr const char* kRestoreHelp =
+    "Usage: objtool restore ENTRY [FILE] [--kind K]\n"
+    "Puts the history entry ENTRY (its index in objtool history, 1 the newest,\n"
+    "or its file name) back as the store FILE (default \"objects\"), through\n"
+    "the safe save, which first keeps FILE as it is now in the history, so a\n"
+    "restore can itself be undone. An unsaved picture goes back in the place\n"
+    "of the kind it was meant for.\n"
+    "\n"
+    "  -k, --kind K   only the picture of kind K (wall, floor or player); the\n"
+    "                 two others stay as they are\n"
+    "\n"
+    "Exit status: 0 when restored, 1 when it could not be, 2 for a usage error.\n";
 
 // ---------------------------------------------------------------- arguments
 
@@ -241,8 +271,27 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   const std::string path = StorePath(args, 2);
   ObjectImage image;
   if (!ImportPng(input, scale, &image, &error)) return io.Fail(error);
-  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error)) return io.Fail(error);
+  SaveSettings settings;
+  settings.tell = [&io](const std::string& line) { io.err << "objtool: " << line << '\n'; };
+  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings))
+    return io.Fail(error);
   return kExitSuccess;
+}
+
+int RunHistoryCommand(const CommandArgs& args, const Streams& io) {
+  if (args.positional.size() > 1) return io.Usage("too many arguments");
+  return RunHistory(StorePath(args, 0), args.Has("plain"), io.out, io.err);
+}
+
+int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
+  if (args.positional.empty()) return io.Usage("needs an entry: restore ENTRY (see objtool history)");
+  if (args.positional.size() > 2) return io.Usage("too many arguments");
+  int kind = -1;
+  std::string error;
+  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
+    return io.Usage(error);
+  }
+  return RunRestore(args.positional[0], StorePath(args, 1), kind, io.out, io.err);
 }
 
 struct Command {
@@ -258,6 +307,8 @@ const std::vector<Command>& Commands() {
       {"show", kShowHelp, {kKindOption, {"plain", 'p', false}}, RunShow},
       {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
       {"import", kImportHelp, {kScaleOption}, RunImport},
+      {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
+      {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},
   };
   return commands;
 }

@@ -1,0 +1,165 @@
+#include "tools/history_commands.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "store/store.h"
+#include "store/store_history.h"
+#include "store/store_paths.h"
+#include "tools/file_access.h"
+#include "tools/objtool.h"
+
+namespace {
+
+constexpr const char* kBold = "\x1b[1m";
+constexpr const char* kReset = "\x1b[0m";
+
+const char* ReasonColour(HistoryReason reason) {
+  switch (reason) {
+    case HistoryReason::kBeforeSave:
+      return "\x1b[36m";  // cyan
+    case HistoryReason::kBeforeRestore:
+      return "\x1b[35m";  // magenta
+    case HistoryReason::kDiscarded:
+      return "\x1b[33m";  // yellow
+  }
+  return "";
+}
+
+int Fail(std::ostream& err, const std::string& file, const std::string& why) {
+  err << "objtool: " << file << ": " << why << '\n';
+  return kExitFailure;
+}
+
+// The history of the store `path`, found but not made; false with a
+// message when it cannot be looked at.
+bool FindHistory(const std::string& path, StoreHistory* history, std::string* canonical,
+                 std::ostream& err) {
+  std::string error;
+  if (!CanonicalStorePath(path, canonical, &error) || !history->Open(*canonical, false, &error)) {
+    Fail(err, path, error);
+    return false;
+  }
+  return true;
+}
+
+// How an entry differs from the store now.
+std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
+                       const std::string& entry_text, const std::string& store_text,
+                       bool store_read, const StorePictures& now) {
+  if (!store_read) return "store missing";
+  if (entry.reason == HistoryReason::kDiscarded) {
+    const ObjectImage& picture = pictures[0];
+    if (entry.kind >= 0) {
+      return picture == now[entry.kind] ? std::string("same as ") + kKindNames[entry.kind] + " now"
+                                        : std::string(kKindNames[entry.kind]) + " differs";
+    }
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      if (picture == now[kind]) return std::string("same as ") + kKindNames[kind] + " now";
+    }
+    return "in no kind now";
+  }
+  if (entry_text == store_text) return "same as now";
+  std::string kinds;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (pictures[kind] != now[kind]) kinds += std::string(kinds.empty() ? "" : " ") + kKindNames[kind];
+  }
+  return kinds.empty() ? "same pictures" : "differs: " + kinds;
+}
+
+}  // namespace
+
+int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostream& err) {
+  StoreHistory history;
+  std::string canonical;
+  if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
+  const std::vector<HistoryEntry> entries = history.Entries();
+  if (entries.empty()) {
+    out << path << " has no history yet\n";
+    return kExitSuccess;
+  }
+  StorePictures now{};
+  std::string store_text;
+  std::string error;
+  const bool store_read =
+      ReadWholeFile(path, &store_text, &error) && ReadStoreAt(path, &now, nullptr, &error);
+  out << "History of " << canonical << ", newest first, in " << history.folder() << ":\n";
+  int index = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    ++index;
+    std::string text;
+    StorePictures pictures{};
+    std::string difference = "unreadable";
+    if (ReadWholeFile(history.PathOf(*it), &text, &error)) {
+      ReadStoreAt(history.PathOf(*it), &pictures, nullptr, &error);
+      difference = Difference(*it, pictures, text, store_text, store_read, now);
+    }
+    std::string reason = ReasonText(*it);
+    reason.resize(std::max<size_t>(reason.size() + 1, 17), ' ');
+    difference.resize(std::max<size_t>(difference.size(), 22), ' ');
+    std::string number = std::to_string(index);
+    number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
+    if (plain) {
+      out << number << "  " << EntryTime(*it) << "  " << reason << difference << it->name << '\n';
+    } else {
+      out << kBold << number << kReset << "  " << EntryTime(*it) << "  " << ReasonColour(it->reason)
+          << reason << kReset << difference << it->name << '\n';
+    }
+  }
+  return kExitSuccess;
+}
+
+int RunRestore(const std::string& entry_name, const std::string& path, int kind, std::ostream& out,
+               std::ostream& err) {
+  StoreHistory history;
+  std::string canonical;
+  if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
+  const std::vector<HistoryEntry> entries = history.Entries();
+  if (entries.empty()) return Fail(err, path, "has no history to restore from");
+
+  // an index counted from the newest, or an entry's file name
+  const HistoryEntry* entry = nullptr;
+  const bool is_index = !entry_name.empty() && entry_name.size() <= 9 &&
+                        std::all_of(entry_name.begin(), entry_name.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  if (is_index) {
+    const size_t index = std::stoul(entry_name);
+    if (index >= 1 && index <= entries.size()) entry = &entries[entries.size() - index];
+  } else {
+    for (const HistoryEntry& candidate : entries) {
+      if (candidate.name == BaseName(entry_name)) entry = &candidate;
+    }
+  }
+  if (!entry) {
+    return Fail(err, path,
+                "no entry " + entry_name + " in its history; objtool history" +
+                    (path == kStoreName ? "" : " " + path) + " lists them");
+  }
+  if (kind < 0 && entry->reason == HistoryReason::kDiscarded) kind = entry->kind;
+  if (kind < 0 && entry->reason == HistoryReason::kDiscarded) {
+    err << "objtool: restore: entry " << entry_name
+        << " is a picture that was never given a kind; say where it goes with --kind K\n";
+    return kExitUsage;
+  }
+
+  SaveSettings settings;
+  settings.reason = HistoryReason::kBeforeRestore;
+  settings.tell = [&err](const std::string& line) { err << "objtool: " << line << '\n'; };
+  const std::string entry_path = history.PathOf(*entry);
+  std::string error;
+  bool saved;
+  if (kind < 0) {
+    // the whole store as it was, byte for byte
+    std::string text;
+    if (!ReadWholeFile(entry_path, &text, &error)) return Fail(err, path, error);
+    saved = ReplaceStoreAt(path, text, &error, settings);
+  } else {
+    StorePictures pictures;
+    if (!ReadStoreAt(entry_path, &pictures, nullptr, &error)) return Fail(err, path, error);
+    saved = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], &error, settings);
+  }
+  if (!saved) return Fail(err, path, "not restored: " + error);
+  out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
+      << " from the entry of " << EntryTime(*entry) << " (" << ReasonText(*entry) << ")\n";
+  return kExitSuccess;
+}
