@@ -320,7 +320,11 @@ TEST(SaveDialogWaysOut, MouseClosedThenTextModeThenStatus0) {
     EXPECT_TRUE(run.mouse_closed);
     EXPECT_TRUE(run.text_mode);
     EXPECT_EQ(Tail(run, kWayOut.size()), kWayOut);
-    EXPECT_EQ(run.error_output, "");
+    // a key leaves without saving and says where the picture is kept
+    const bool saved = script.back().kind == headless::Step::kMouse;
+    EXPECT_EQ(run.error_output,
+              saved ? "" : "objedit: the picture was not saved; it is kept in the history: "
+                           "objtool restore 1 --kind KIND puts it back\n");
   }
 }
 

@@ -1,8 +1,12 @@
 // The save watched and interrupted from outside by strace: killed at each
 // of its system calls, each call failing in turn, and the order of the
 // calls that make it safe.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -12,12 +16,14 @@
 
 #include "store/store.h"
 #include "store/store_fixtures.h"
+#include "store/store_history.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const char* const kHelper = STORE_SAVE_HELPER;
 const char* const kMessageStart = "objedit: could not save the picture into objects: ";
+const char* const kPictureKept = "; the picture is kept in the history: objtool restore 1";
 
 // One system call of a save: its name, which call of that name it is
 // counted from the start of the process (strace's when=), and its trace line.
@@ -67,77 +73,139 @@ class StoreFault : public ::testing::Test {
     old_text_ = StoreText(pictures);
     pictures[1] = Filled(9);
     new_text_ = StoreText(pictures);
-    WriteFileOrDie(kStoreName, old_text_);
+    WriteFileOrDie(store_, old_text_);
   }
 
-  // Runs the helper's save of an all-9 floor, under strace with `options`
-  // when given.
+  // Runs the helper's save of an all-9 floor in folder_, under strace with
+  // `options` when given.
   ProgramRun Save(const std::string& mode, const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv;
     if (!options.empty()) {
       argv = {"strace", "-f", "-qq"};
+      if (!user_.empty()) argv.insert(argv.end(), {"-u", user_});
       argv.insert(argv.end(), options.begin(), options.end());
     }
-    argv.insert(argv.end(), {kHelper, mode, "1", "9"});
-    return RunProgram(argv);
+    argv.insert(argv.end(), {helper_, mode, "1", "9"});
+    return RunProgram(argv, folder_);
+  }
+
+  // An empty history, so that every run keeps the old store afresh and
+  // makes the same calls.
+  void ResetHistory() {
+    RemoveTree(dir_.state());
+    ASSERT_EQ(mkdir(dir_.state().c_str(), 0755), 0);
+    if (!user_.empty()) {
+      struct passwd* user = getpwnam(user_.c_str());
+      ASSERT_TRUE(user);
+      ASSERT_EQ(chown(dir_.state().c_str(), user->pw_uid, user->pw_gid), 0);
+    }
+  }
+
+  // The entries of the store's history, each with its content; a missing
+  // history has none.
+  std::vector<std::string> HistoryContents() {
+    StoreHistory history;
+    std::string error;
+    EXPECT_TRUE(history.Open(folder_ + "/" + kStoreName, false, &error)) << error;
+    std::vector<std::string> contents;
+    for (const HistoryEntry& entry : history.Entries()) contents.push_back(ReadFileOrDie(history.PathOf(entry)));
+    return contents;
+  }
+
+  // Files in the history folder other than its entries and store-path:
+  // the new files of killed writes.
+  std::vector<std::string> HistoryLeftovers() {
+    StoreHistory history;
+    std::string error;
+    std::vector<std::string> leftovers;
+    if (!history.Open(folder_ + "/" + kStoreName, false, &error) || !history.exists()) return leftovers;
+    for (const std::string& name : FolderEntries(history.folder())) {
+      if (name[0] == '.') leftovers.push_back(name);
+    }
+    return leftovers;
   }
 
   // The calls of one clean save, traced with `options` added; the store is
   // the old one again afterwards.
   std::vector<SaveCall> TraceCleanSave(const std::string& mode, std::vector<std::string> options = {}) {
-    options.insert(options.end(), {"-o", "trace"});
+    const std::string trace = dir_.File("trace");
+    options.insert(options.end(), {"-o", trace});
+    ResetHistory();
     ProgramRun run = Save(mode, options);
     EXPECT_TRUE(run.exited(0)) << run.output;
-    EXPECT_EQ(ReadFileOrDie(kStoreName), new_text_);
-    std::vector<SaveCall> calls = CallsOfSave(ReadFileOrDie("trace"));
-    unlink("trace");
-    WriteFileOrDie(kStoreName, old_text_);
+    EXPECT_EQ(ReadFileOrDie(store_), new_text_);
+    std::vector<SaveCall> calls = CallsOfSave(ReadFileOrDie(trace));
+    unlink(trace.c_str());
+    WriteFileOrDie(store_, old_text_);
     EXPECT_FALSE(calls.empty()) << "no markers in the trace";
     return calls;
   }
 
   // What the store is now, for a fault message.
   std::string StoreState() {
-    if (!FileExists(kStoreName)) return "missing";
-    std::string text = ReadFileOrDie(kStoreName);
+    if (!FileExists(store_)) return "missing";
+    std::string text = ReadFileOrDie(store_);
     if (text == old_text_) return "old";
     if (text == new_text_) return "new";
+    // a save in place killed before its cut: the rest of the old text is
+    // newlines, and the store reads as the new one
+    if (text.size() > new_text_.size() && text.compare(0, new_text_.size(), new_text_) == 0 &&
+        text.find_first_not_of('\n', new_text_.size()) == std::string::npos)
+      return "new with blank lines";
     return "neither old nor new (" + std::to_string(text.size()) + " bytes)";
   }
 
   // Kills the save at the entry of each of its calls in turn; the store
-  // must then be the complete old or the complete new one. For the real
-  // save, the next save must also succeed and leave nothing behind.
-  SweepResult KillSweep(const std::string& mode) {
+  // must then be the complete old or the complete new one (in place: or,
+  // after a kill while it was being written, anything, so long as the
+  // old store is in the history). Every entry the history lists is whole.
+  // For the real save, the next save must also succeed and leave nothing
+  // behind, neither beside the store nor in the history.
+  SweepResult KillSweep(const std::string& mode, bool in_place = false) {
     SweepResult result;
     for (const SaveCall& call : TraceCleanSave(mode)) {
       ++result.calls;
+      ResetHistory();
       ProgramRun run = Save(mode, {"-o", "/dev/null", "-e",
                                    "inject=" + call.name + ":signal=KILL:when=" +
                                        std::to_string(call.occurrence)});
       if (run.killed(SIGKILL)) ++result.killed;
+      const std::vector<std::string> kept = HistoryContents();
+      for (const std::string& entry : kept) {
+        if (entry != old_text_)
+          result.faults.push_back("killed at " + call.line + ": a history entry of " +
+                                  std::to_string(entry.size()) + " bytes is not the old store");
+      }
       std::string state = StoreState();
       if (state == "old") {
         ++result.old_store;
-      } else if (state == "new") {
+      } else if (state == "new" || state == "new with blank lines") {
         ++result.new_store;
-      } else {
+      } else if (!(in_place && call.name == "write" && kept.size() == 1)) {
         result.faults.push_back("killed at " + call.line + ": the store is " + state);
       }
       if (mode == "save") {
         ProgramRun next = Save(mode);
-        std::vector<std::string> entries = FolderEntries(".");
+        std::vector<std::string> entries = FolderEntries(folder_);
         if (!next.exited(0) || StoreState() != "new" || entries != std::vector<std::string>{kStoreName}) {
           result.faults.push_back("after a kill at " + call.line + " the next save left " +
                                   std::to_string(entries.size()) + " files: " + next.output);
         }
+        if (!HistoryLeftovers().empty()) {
+          result.faults.push_back("after a kill at " + call.line + " the next save left " +
+                                  HistoryLeftovers()[0] + " in the history");
+        }
       }
-      WriteFileOrDie(kStoreName, old_text_);
+      WriteFileOrDie(store_, old_text_);
     }
     return result;
   }
 
   ScopedTempDir dir_;
+  std::string helper_ = kHelper;
+  std::string user_;  // who the save runs as under strace; empty: this process's user
+  std::string folder_ = dir_.path();
+  std::string store_ = dir_.File(kStoreName);
   std::string old_text_;
   std::string new_text_;
 };
@@ -166,6 +234,7 @@ TEST_F(StoreFault, EachFailingCallLeavesOldStoreOrSucceeds) {
   bool renamed = false;
   for (const SaveCall& call : calls) {
     SCOPED_TRACE(call.line);
+    ResetHistory();
     ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
                                    "inject=" + call.name + ":error=EIO:when=" +
                                        std::to_string(call.occurrence)});
@@ -176,17 +245,19 @@ TEST_F(StoreFault, EachFailingCallLeavesOldStoreOrSucceeds) {
       EXPECT_TRUE(run.exited(1)) << "status " << run.status << ": " << run.output;
       EXPECT_EQ(state, renamed ? "new" : "old");
       EXPECT_EQ(run.output.rfind(kMessageStart, 0), 0u) << run.output;
+      EXPECT_NE(run.output.find(kPictureKept), std::string::npos) << run.output;
       EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
     }
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
-    if (call.name.rfind("rename", 0) == 0) renamed = true;
+    if (call.name.rfind("rename", 0) == 0 && call.line.find("\"objects\")") != std::string::npos)
+      renamed = true;
     WriteFileOrDie(kStoreName, old_text_);
   }
   EXPECT_TRUE(renamed) << "the save never renamed";
 }
 
 TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
-  std::vector<SaveCall> calls = TraceCleanSave("save");
+  std::vector<SaveCall> calls = TraceCleanSave("save", {"-y"});
   const struct {
     const char* call;  // the first call of the save with this name
     const char* error;
@@ -200,21 +271,22 @@ TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.error);
-    // close: the one of the new file, after its fsync
+    // the call on the store's new file (the history's come before)
     auto target = calls.end();
     for (auto it = calls.begin(); it != calls.end(); ++it) {
-      bool after_fsync = std::any_of(calls.begin(), it, [](const SaveCall& s) { return s.name == "fsync"; });
-      if (it->name == c.call && (std::string(c.call) != "close" || after_fsync)) {
+      if (it->name == c.call && (it->line.find("/.objects.new-") != std::string::npos ||
+                                 it->line.find("\"objects\")") != std::string::npos)) {
         target = it;
         break;
       }
     }
     ASSERT_NE(target, calls.end()) << "the save makes no " << c.call;
+    ResetHistory();
     ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
                                    "inject=" + target->name + ":error=" + c.error + ":when=" +
                                        std::to_string(target->occurrence)});
     EXPECT_TRUE(run.exited(1)) << run.output;
-    EXPECT_EQ(run.output, kMessageStart + c.message + "\n");
+    EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
   }
@@ -240,9 +312,9 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\/])"), R"(\$&)");
   };
 
-  size_t lock = find(R"(^\d+\s+flock\(\d+<)" + quoted(folder) + R"(>, LOCK_EX\) = 0)");
+  size_t lock = find(R"(^\d+\s+flock\(\d+<)" + quoted(folder) + R"(>, LOCK_EX\|LOCK_NB\) = 0)");
   size_t read_open = find(R"(openat\(.*"objects", O_RDONLY)");
-  size_t read = find(R"(^\d+\s+read\(\d+<)" + quoted(folder + "/objects") + ">");
+  size_t read = find(R"(^\d+\s+p?read(64)?\(\d+<)" + quoted(folder + "/objects") + ">");
   size_t create = find(R"(openat\(.*"\.objects\.new-[^"]*", O_WRONLY\|O_CREAT\|O_EXCL)");
   size_t write = find(R"(^\d+\s+write\(\d+<)" + quoted(temp), create);
   size_t flush = find(R"(^\d+\s+fsync\(\d+<)" + quoted(temp), write);
@@ -258,9 +330,12 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
   EXPECT_TRUE(std::regex_search(calls[flush_folder].line, std::regex(R"(fsync\()" + lock_fd[1].str() + "<")))
       << "the folder flushed is not the locked one";
   size_t unlock = find(lock_close + R"(\) = 0)", flush_folder);
+  // the old store is in its history before the new file is made
+  size_t kept = find(R"(^\d+\s+renameat2?\(.*"\.new-[^"]*", \d+<[^>]*>, "[0-9T.Z]*-before-save")", read);
   EXPECT_LT(lock, read_open);
   EXPECT_LT(read_open, read);
-  EXPECT_LT(read, create);
+  EXPECT_LT(read, kept);
+  EXPECT_LT(kept, create);
   EXPECT_LT(flush_folder, unlock);
   ASSERT_LT(unlock, calls.size());
 
@@ -285,6 +360,73 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
     if (i > lock && i < unlock) {
       EXPECT_FALSE(std::regex_search(line, std::regex(lock_close))) << line;
     }
+  }
+}
+
+// ---------------------------------------------------------------- in place
+
+// The save in a folder that refuses new files while the store may be
+// written: run as the user nobody, since root may create files anywhere.
+class StoreFaultInPlace : public StoreFault {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the save as the user nobody";
+    if (!getpwnam("nobody") || !getgrnam("nogroup")) GTEST_SKIP() << "there is no user nobody";
+    StoreFault::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    user_ = "nobody";
+    helper_ = dir_.File("store_save_helper");
+    WriteFileOrDie(helper_, ReadFileOrDie(kHelper));
+    ASSERT_EQ(chmod(helper_.c_str(), 0755), 0);
+    folder_ = dir_.File("folder");
+    store_ = folder_ + "/" + kStoreName;
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    WriteFileOrDie(store_, old_text_);
+    ASSERT_EQ(chmod(store_.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+    unlink(kStoreName);
+  }
+};
+
+TEST_F(StoreFaultInPlace, KilledAtAnyCallLeavesOldNewOrAKeptStore) {
+  std::vector<SaveCall> calls = TraceCleanSave("save", {"-y"});
+  ASSERT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const SaveCall& c) { return c.line.find("fallocate(") != std::string::npos; }))
+      << "the save did not go in place";
+  SweepResult result = KillSweep("save", true);
+  for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(result.killed, result.calls);
+  EXPECT_GT(result.old_store, 0);
+  EXPECT_GT(result.new_store, 0);
+}
+
+// A full file system, a file system that cannot reserve, and a failing
+// write before the first byte: one line, status 1, the store unchanged.
+TEST_F(StoreFaultInPlace, FailureBeforeTheFirstChangedByteLeavesTheStore) {
+  std::vector<SaveCall> calls = TraceCleanSave("save", {"-y"});
+  const struct {
+    const char* call;
+    const char* error;
+    std::string message;
+  } cases[] = {
+      {"fallocate", "ENOSPC", "could not reserve space for objects: No space left on device"},
+      {"fallocate", "EOPNOTSUPP", "could not write objects in place: its file system cannot reserve space"},
+      {"write", "ENOSPC", "could not write objects: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.error);
+    auto target = std::find_if(calls.begin(), calls.end(), [&](const SaveCall& call) {
+      return call.name == c.call && call.line.find("/folder/objects>") != std::string::npos;
+    });
+    ASSERT_NE(target, calls.end());
+    ResetHistory();
+    ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
+                                   "inject=" + target->name + ":error=" + c.error + ":when=" +
+                                       std::to_string(target->occurrence)});
+    EXPECT_TRUE(run.exited(1)) << run.output;
+    EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
+    EXPECT_EQ(StoreState(), "old");
+    EXPECT_EQ(HistoryContents().at(0), old_text_) << "the old store is kept first";
   }
 }
 

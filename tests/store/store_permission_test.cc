@@ -26,6 +26,8 @@ class StorePermission : public ::testing::Test {
     struct passwd* nobody = getpwnam("nobody");
     if (!nobody || !getgrnam("nogroup")) GTEST_SKIP() << "there is no user nobody or no group nogroup";
     nobody_ = nobody->pw_uid;
+    // the history is nobody's to write
+    ASSERT_EQ(chown(dir_.state().c_str(), nobody_, static_cast<gid_t>(-1)), 0);
     // a copy of the helper where nobody may run it
     helper_ = dir_.File("store_save_helper");
     WriteFileOrDie(helper_, ReadFileOrDie(kHelper));
@@ -90,7 +92,8 @@ TEST_F(StorePermission, SavesOnlyWhereAllowed) {
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
     if (c.error) {
       EXPECT_TRUE(run.exited(1)) << run.output;
-      EXPECT_EQ(run.output, kMessageStart + std::string(c.error) + "\n");
+      EXPECT_EQ(run.output, kMessageStart + std::string(c.error) +
+                                "; the picture is kept in the history: objtool restore 1\n");
       if (c.store >= 0) {
         EXPECT_EQ(ReadFileOrDie(store), old_text_);
         EXPECT_EQ(after, std::vector<std::string>{kStoreName});

@@ -195,7 +195,7 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
     std::vector<std::string> before = FolderEntries(".");
     std::string error;
     EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error, std::string(c.error) + "; the picture is kept in the history: objtool restore 1");
     EXPECT_EQ(FolderEntries("."), before);
     EXPECT_TRUE(FolderEntries("folder").empty());
     if (make == "dir") {
@@ -210,7 +210,9 @@ TEST_F(StoreSave, MissingFolderIsReported) {
   ASSERT_EQ(symlink("gone/objects", kStoreName), 0);
   std::string error;
   EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
-  EXPECT_EQ(error, "could not open the folder of objects: No such file or directory");
+  EXPECT_EQ(error,
+            "could not open the folder of objects: No such file or directory; the picture could not "
+            "be kept either: could not find the folder of objects: No such file or directory");
 }
 
 TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {
@@ -262,7 +264,7 @@ bool SaveUnderFileSizeLimit(rlim_t limit, std::string* error) {
 }
 
 TEST_F(StoreSave, ShortWriteLeavesOldStore) {
-  // the first write stops at the limit and the next one fails
+  // the new store is larger than the limit
   StorePictures expected = pictures_;
   expected[1] = Filled(13);
   const rlim_t new_size = StoreText(expected).size();
@@ -270,7 +272,11 @@ TEST_F(StoreSave, ShortWriteLeavesOldStore) {
   WriteFileOrDie(kStoreName, old_text);
   std::string error;
   EXPECT_FALSE(SaveUnderFileSizeLimit(1000, &error));
-  EXPECT_EQ(error, "could not write objects: File too large");
+  // nothing is written past the limit, and the picture is too large to keep
+  EXPECT_EQ(error.rfind("could not write objects: File too large (over the file size limit); the "
+                        "picture could not be kept either: could not write in " + dir_.state(), 0),
+            0u)
+      << error;
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
   // with room enough the same save succeeds

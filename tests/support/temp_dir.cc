@@ -44,15 +44,45 @@ ScopedTempDir::ScopedTempDir() {
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) Die("mkdtemp " + pattern);
-  path_ = buf.data();
-  chmod(path_.c_str(), 0755);  // others (an unprivileged test user) may enter
+  top_ = buf.data();
+  path_ = top_ + "/work";
+  home_ = top_ + "/home";
+  state_ = top_ + "/state";
+  for (const std::string& folder : {top_, path_, home_, state_}) {
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) Die("mkdir " + folder);
+    chmod(folder.c_str(), 0755);  // others (an unprivileged test user) may enter
+  }
+  if (const char* home = std::getenv("HOME")) {
+    had_home_ = true;
+    old_home_ = home;
+  }
+  if (const char* state = std::getenv("XDG_STATE_HOME")) {
+    had_state_ = true;
+    old_state_ = state;
+  }
+  setenv("HOME", home_.c_str(), 1);
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
   if (chdir(path_.c_str()) != 0) Die("chdir " + path_);
 }
 
 ScopedTempDir::~ScopedTempDir() {
   if (chdir(old_cwd_.c_str()) != 0) std::perror("test support: chdir back");
-  nftw(path_.c_str(), MakeWritable, 16, FTW_PHYS);
-  nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (had_home_) {
+    setenv("HOME", old_home_.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  if (had_state_) {
+    setenv("XDG_STATE_HOME", old_state_.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+  RemoveTree(top_);
+}
+
+void RemoveTree(const std::string& path) {
+  nftw(path.c_str(), MakeWritable, 16, FTW_PHYS);
+  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string ScopedTempDir::File(const std::string& name) const { return path_ + "/" + name; }

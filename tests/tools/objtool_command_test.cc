@@ -276,7 +276,9 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   ASSERT_EQ(mkdir("shelf", 0755), 0);
   const ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "objtool: shelf is a directory\n");
+  EXPECT_EQ(run.err,
+            "objtool: shelf is a directory; the picture is kept in the history: objtool restore 1 "
+            "shelf\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
