@@ -71,7 +71,9 @@ TEST_F(StoreHistoryTest, RootFromXdgStateHomeOrHome) {
     std::string root;
     std::string error;
     EXPECT_EQ(HistoryRoot(&root, &error), c.root != nullptr) << error;
-    if (c.root) EXPECT_EQ(root, c.root);
+    if (c.root) {
+      EXPECT_EQ(root, c.root);
+    }
   }
 }
 
