@@ -122,4 +122,45 @@ TEST_F(StorePermission, SavesOnlyWhereAllowed) {
   }
 }
 
+// In a folder that refuses new files the store is written in place; under
+// a file size limit that the new store would pass, nothing of it changes.
+TEST_F(StorePermission, InPlaceSaveUnderAFileSizeLimitLeavesTheStore) {
+  if (!OnPath("prlimit")) GTEST_SKIP() << "prlimit (util-linux) is missing";
+  const std::string store = folder_ + "/" + kStoreName;
+  WriteFileOrDie(store, old_text_);
+  ASSERT_EQ(chmod(store.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  StorePictures larger = DistinctPictures();
+  larger[1] = Filled(13);
+  const std::string new_text = StoreText(larger);
+  ASSERT_GT(new_text.size(), old_text_.size());
+  auto save = [&](size_t limit) {
+    return RunProgram({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "prlimit",
+                       "--fsize=" + std::to_string(limit), helper_, "save", "1", "13"},
+                      folder_);
+  };
+
+  // room for the history's copy of the old store, not for the new store
+  ProgramRun run = save(old_text_.size());
+  EXPECT_TRUE(run.exited(1)) << run.output;
+  const std::string message = std::string(kMessageStart) +
+                              "could not write objects: File too large (over the file size limit); "
+                              "the picture could not be kept either: ";
+  EXPECT_EQ(run.output.rfind(message, 0), 0u) << run.output;
+  EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
+  EXPECT_EQ(ReadFileOrDie(store), old_text_);
+
+  // with room the same save goes through in place
+  struct stat before;
+  ASSERT_EQ(stat(store.c_str(), &before), 0);
+  run = save(new_text.size() * 3);
+  EXPECT_TRUE(run.exited(0)) << run.output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadFileOrDie(store), new_text);
+  struct stat after;
+  ASSERT_EQ(stat(store.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{kStoreName});
+}
+
 }  // namespace
