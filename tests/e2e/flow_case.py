@@ -31,6 +31,14 @@ PREVIEW_Y = 288
 WAIT = 20  # seconds for a screen or an exit, room for the sanitizer build under load
 
 
+def put_env(name, value):
+    """Sets an environment variable, or removes it for None."""
+    if value is None:
+        os.environ.pop(name, None)
+    else:
+        os.environ[name] = value
+
+
 def cell_index(column, row):
     """The place of cell (column, row) in a picture: column by column."""
     return column * ROWS + row
@@ -98,6 +106,13 @@ class FlowCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch, True)
         self.steps = []
         self.app = None
+        # the histories that saves keep go to a home of the test's own
+        self.home = tempfile.mkdtemp(prefix="objedit_e2e_home.")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        for name, value in (("HOME", self.home),
+                            ("XDG_STATE_HOME", os.path.join(self.home, ".local", "state"))):
+            self.addCleanup(put_env, name, os.environ.get(name))
+            os.environ[name] = value
 
     # -------------------------------------------------------------- running
 

@@ -1,0 +1,58 @@
+"""objedit in a real window under Xvfb, driven with xdotool: a picture saved
+as floor by mistake, and the old floor brought back with objtool restore.
+
+    history_e2e.py OBJEDIT HEADLESS_FRAME OBJTOOL
+"""
+
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+from flow_case import CELLS, WAIT, FlowCase, canvas_cells, cell_index, main, store_text
+
+OBJTOOL = None
+EDITOR_MOUSE = (320, 240)           # where the editor puts the mouse
+BESIDE_CANVAS = (275, 300)          # inside the canvas box, the pointer off the canvas
+FLOOR_BUTTON_INSIDE = (330, 245)    # save dialog: floor x 290..370, y 220..270
+PAINTED = (1, 0)                    # painted white, the editor's first colour
+WHITE = 15
+
+WALL = [(7 * i + 3) % 16 for i in range(CELLS)]
+FLOOR = [(5 * i + 1) % 16 for i in range(CELLS)]
+PLAYER = [(3 * i + 8) % 16 for i in range(CELLS)]
+
+
+class MisclickFlowTest(FlowCase):
+
+    def objtool(self, *args):
+        return subprocess.run([OBJTOOL] + list(args), cwd=self.work, capture_output=True,
+                              text=True, timeout=WAIT)
+
+    def test_floor_pressed_by_mistake_and_restored(self):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        column, row = PAINTED
+        self.click(281 + 5 * column + 1, 289 + 5 * row + 1)
+        screen = self.move(*BESIDE_CANVAS)
+        painted = [0] * CELLS
+        painted[cell_index(column, row)] = WHITE
+        self.assertEqual(canvas_cells(screen), painted)
+
+        self.key_to_save_dialog(BESIDE_CANVAS)
+        self.session.click(*FLOOR_BUTTON_INSIDE)  # the wrong kind: saves and ends
+        self.assert_saved_and_ended(store_text([WALL, painted, PLAYER]))
+
+        listing = self.objtool("history", "--plain")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertRegex(listing.stdout.splitlines()[1], r"^  1  .*  before save      differs: floor ")
+
+        restored = self.objtool("restore", "1", "--kind", "floor")
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open("%s/objects" % self.work, "rb") as f:
+            self.assertEqual(f.read(), store, "the old floor is back, the rest as it was")
+
+
+if __name__ == "__main__":
+    OBJTOOL = sys.argv.pop(3) if len(sys.argv) > 3 else sys.exit(__doc__)
+    main(sys.argv)
