@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/store.h"
@@ -174,32 +173,27 @@ std::string Seconds(std::chrono::milliseconds wait) {
 // holds it at most settings.lock_wait, and saying so when it waits.
 bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
                 std::string* error) {
-  auto try_lock = [dir] {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + settings.lock_wait;
+  for (bool waiting = false;; waiting = true) {
     int locked;
     do {
       locked = flock(dir, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
-    return locked == 0;
-  };
-  if (try_lock()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + settings.lock_wait;
-  bool told = false;
-  while (errno == EWOULDBLOCK) {
-    if (!told) Tell(settings, "waiting for another save of " + path + "\u2026");
-    told = true;
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) {
+    if (locked == 0) return true;
+    if (errno != EWOULDBLOCK) {
+      *error = "could not lock the folder of " + path + ": " + Reason(errno);
+      return false;
+    }
+    if (!waiting) Tell(settings, "waiting for another save of " + path + "\u2026");
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
       *error = "another save of " + path + " did not end within " + Seconds(settings.lock_wait);
       return false;
     }
-    const auto pause = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20));
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
-    const struct timespec nap = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    nanosleep(&nap, nullptr);
-    if (try_lock()) return true;
+    // look again every 20 ms
+    std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(20)));
   }
-  *error = "could not lock the folder of " + path + ": " + Reason(errno);
-  return false;
 }
 
 // Keeps the old store, open as `fd`, in the history of `path`.
