@@ -41,8 +41,9 @@ bool MakeFolders(const std::string& path, std::string* error) {
     }
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = "could not make " + path + ": " + Reason(S_ISDIR(st.st_mode) ? errno : ENOTDIR);
+  const int failure = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (failure != 0) {
+    *error = "could not make " + path + ": " + Reason(failure);
     return false;
   }
   return true;
