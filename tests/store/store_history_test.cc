@@ -264,4 +264,20 @@ TEST_F(StoreHistoryTest, SaveWaitsWhileAnotherOneEnds) {
   EXPECT_EQ(told, std::vector<std::string>{"waiting for another save of objects\u2026"});
 }
 
+// What a user sees when another save holds the store for longer than the
+// save waits: the saving program's two lines, status 1.
+TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
+  WriteFileOrDie(kStoreName, old_text_);
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  const ProgramRun run = RunProgram({STORE_SAVE_HELPER, "save", "1", "9", "200"});
+  close(folder);
+  EXPECT_TRUE(run.exited(1)) << run.output;
+  EXPECT_EQ(run.output,
+            "objedit: waiting for another save of objects\u2026\n"
+            "objedit: could not save the picture into objects: another save of objects did not end "
+            "within 0.2 s; the picture is kept in the history: objtool restore 1\n");
+  EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
+}
+
 }  // namespace
