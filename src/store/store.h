@@ -33,8 +33,8 @@ std::string StoreText(const StorePictures& pictures);
 // Opens the store read-only and never creates it.
 void LoadImage(int count, ObjectImage& image);
 
-// The store as the open dialog holds it: open for reading and writing
-// until Close or destruction.
+// The store as the open dialog holds it: open (for reading and writing, or
+// for reading only) until Close or destruction.
 class OpenStore {
  public:
   OpenStore() = default;
