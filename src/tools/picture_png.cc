@@ -86,17 +86,6 @@ void ExportImage::Row(int y, uint8_t* row) const {
   }
 }
 
-bool PicturePixels(const StorePictures& pictures, int only, int scale,
-                   std::vector<uint8_t>* pixels, int* width, int* height, std::string* error) {
-  if (!CheckExportColours(pictures, only, error)) return false;
-  const ExportImage image(pictures, only, scale);
-  *width = image.width();
-  *height = image.height();
-  pixels->assign(static_cast<size_t>(*width) * *height, 0);
-  for (int y = 0; y < *height; ++y) image.Row(y, pixels->data() + static_cast<size_t>(y) * *width);
-  return true;
-}
-
 namespace {
 
 // What the pixels of one cell have shown so far, in whatever order they

@@ -33,10 +33,6 @@ class ExportImage {
   int scale_;
 };
 
-// The whole ExportImage in memory, row by row; false as CheckExportColours.
-bool PicturePixels(const StorePictures& pictures, int only, int scale,
-                   std::vector<uint8_t>* pixels, int* width, int* height, std::string* error);
-
 // Reads a PNG of 16 x 12 cells of scale x scale pixels (scale 0: as many
 // as the image's width gives), each cell all one of the 16 colours, into
 // *image. False with "PATH: what[, at cell (c, r)]" otherwise; cells are

@@ -24,8 +24,8 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
   } cases[] = {
       {{"--help"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
       {{"-h"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
-      {{"check", "--help"}, "Usage: objtool check [FILE]\n"},
-      {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain]\n"},
+      {{"check", "--help"}, "Usage: objtool check [FILE...]\n"},
+      {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
       {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
       // help wins over arguments that would be a usage error
@@ -54,7 +54,6 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
       {{}, "objtool: no command given; see objtool --help\n"},
       {{"draw"}, "objtool: unknown command \"draw\"; see objtool --help\n"},
       {{"--verbose"}, "objtool: unknown option --verbose; see objtool --help\n"},
-      {{"check", "a", "b"}, "objtool: check: too many arguments; see objtool check --help\n"},
       {{"check", "-x"}, "objtool: check: unknown option -x; see objtool check --help\n"},
       {{"show", "--kind", "tree"},
        "objtool: show: unknown kind \"tree\"; the kinds are wall, floor and player; see objtool "
@@ -114,12 +113,12 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   run = RunTool({"check", "missing"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: could not open missing: No such file or directory\n");
+  EXPECT_EQ(run.err, "objtool: missing: No such file or directory\n");
 
   ASSERT_EQ(mkdir("folder", 0755), 0);
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "objtool: folder is a directory\n");
+  EXPECT_EQ(run.err, "objtool: folder: is a directory\n");
 }
 
 // ---------------------------------------------------------------- show
@@ -155,7 +154,7 @@ TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
   run = RunTool({"show", "gone"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: could not open gone: No such file or directory\n");
+  EXPECT_EQ(run.err, "objtool: gone: No such file or directory\n");
 }
 
 // ---------------------------------------------------------------- export and import
@@ -250,7 +249,7 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
        [] { WriteArgbPng("in.png", 16, 13, std::vector<uint32_t>(16 * 13, 0xFF000000)); },
        {},
        "objtool: in.png: 16 x 13 pixels, not 16 x 12 cells of N x N pixels\n"},
-      {"a missing image", [] {}, {}, "objtool: could not open in.png: No such file or directory\n"},
+      {"a missing image", [] {}, {}, "objtool: in.png: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +275,7 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   ASSERT_EQ(mkdir("shelf", 0755), 0);
   const ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "objtool: shelf is a directory\n");
+  EXPECT_EQ(run.err, "objtool: shelf: is a directory\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
@@ -291,14 +290,14 @@ TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
     SCOPED_TRACE(out);
     const ToolRun run = RunTool({"export", "-o", out}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "objtool: " + out + " is the store objects; export never writes over the store\n");
+    EXPECT_EQ(run.err, "objtool: " + out + ": is the store objects; export never writes over the store\n");
     EXPECT_EQ(ReadFileOrDie("objects"), store);
   }
   // a store named by a link is still the store
   const ToolRun run = RunTool({"export", "link.png", "-o", "objects"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
-            "objtool: objects is the store link.png; export never writes over the store\n");
+            "objtool: objects: is the store link.png; export never writes over the store\n");
   EXPECT_EQ(ReadFileOrDie("objects"), store);
 }
 

@@ -3,27 +3,34 @@
 #include "tools/picture_png.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "display/palette.h"
-#include "display/png_file.h"
 #include "support/temp_dir.h"
+#include "tools/png_writer.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
 
-// The image objtool export writes: the pictures' pixels, then the indexed PNG.
+// The image objtool export writes: the pictures' rows, then the indexed PNG.
 bool WritePicturePng(const std::string& path, const StorePictures& pictures, int only, int scale,
                      std::string* error) {
-  std::vector<uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  return PicturePixels(pictures, only, scale, &pixels, &width, &height, error) &&
-         WriteIndexedPng(path, width, height, pixels.data(), 16, error);
+  if (!CheckExportColours(pictures, only, error)) return false;
+  const ExportImage image(pictures, only, scale);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  const bool ok = WriteIndexedPngTo(fd, image.width(), image.height(), 16,
+                                    [&](int y, uint8_t* row) { image.Row(y, row); }, error);
+  return close(fd) == 0 && ok;
 }
 
 TEST(ExportPng, IndexedImageInTheEditorsSixteenColours) {
@@ -215,7 +222,7 @@ TEST(ImportPng, DamagedAndMissingFiles) {
   std::string error;
   ObjectImage image{};
   EXPECT_FALSE(ImportPng("missing.png", 0, &image, &error));
-  EXPECT_EQ(error, "could not open missing.png: No such file or directory");
+  EXPECT_EQ(error, "missing.png: No such file or directory");
 
   ASSERT_TRUE(WritePicturePng("whole.png", PalettePictures(), 0, 1, &error)) << error;
   const std::string whole = ReadFileOrDie("whole.png");
