@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
-
 #include <string>
 #include <vector>
 
 #include "store/store.h"
 #include "support/temp_dir.h"
+#include "tools/objtool.h"
+#include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
@@ -88,6 +90,73 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
   EXPECT_EQ(ReadFileOrDie("objects"), StoreText(WorkedExample()));
 }
 
+// The forms a shell user types by reflex, and show's colour rule with
+// standard output a pipe: each line with its exit status and both streams.
+TEST(ObjtoolCommand, CommandLineTable) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(WorkedExample());
+  WriteFileOrDie("objects", store);
+  WriteFileOrDie("-dash", store);
+  std::string bad = store;
+  bad.replace(24, 2, "4 \n");  // line 13
+  bad += "0\n";
+  WriteFileOrDie("bad", bad);
+  const std::string bad_listing =
+      "bad:13: extra white space around the number\n"
+      "bad:577: more lines after the 576th value; the editor never reads them and the next "
+      "save drops them\n";
+
+  const std::string wall = "wall\n" + PlainPicture(WorkedExample()[0]);
+  const std::string colour_wall = "wall\n" + ColourPicture(WorkedExample()[0]);
+  const std::string version = std::string(kObjtoolVersion) + "\n";
+  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm"};
+  struct Case {
+    Args env;
+    Args args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // combined short options, abbreviations, values both ways, options anywhere
+      {{}, {"show", "-pk", "wall"}, 0, wall, ""},
+      {{}, {"show", "--kin", "wall", "--pl"}, 0, wall, ""},
+      {{}, {"show", "objects", "--kind=wall", "-p"}, 0, wall, ""},
+      {{}, {"show", "-p", "-k", "wall", "--", "-dash"}, 0, wall, ""},
+      {{}, {"check", "--version"}, 0, version, ""},
+      {{}, {"--vers"}, 0, version, ""},
+      {{}, {"export", "-o", "x.png", "--sc"},
+       2, "", "objtool: export: option --scale needs a value; see objtool export --help\n"},
+      // colour: never into a pipe unless asked for; the choice beats NO_COLOR and TERM
+      {no_colour_rule, {"show", "-k", "wall"}, 0, wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=always"}, 0, colour_wall, ""},
+      {{"NO_COLOR=1"}, {"show", "-k", "wall", "--color", "always"}, 0, colour_wall, ""},
+      {{"TERM=dumb"}, {"show", "-k", "wall", "--col=always"}, 0, colour_wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=never"}, 0, wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=always", "--plain"}, 0, wall, ""},
+      {{}, {"show", "--color=sometimes"},
+       2, "", "objtool: show: --color must be auto, always or never, not \"sometimes\"; see "
+              "objtool show --help\n"},
+      // several stores: 1 for problems, 2 for one that cannot be read, which wins
+      {{}, {"check", "objects", "objects"}, 0, "", ""},
+      {{}, {"check", "objects", "bad"}, 1, bad_listing, "objtool: bad: 2 problems\n"},
+      {{}, {"check", "bad", "missing", "objects"},
+       2, bad_listing, "objtool: bad: 2 problems\nobjtool: missing: No such file or directory\n"},
+      {{}, {"check", "missing", "bad"},
+       2, bad_listing, "objtool: missing: No such file or directory\nobjtool: bad: 2 problems\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const ToolRun run = RunToolWithEnv(c.env, c.args, folder.path());
+    EXPECT_EQ(run.exit_code, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFileOrDie("objects"), store);
+  EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"-dash", "bad", "objects"}));
+}
+
 // ---------------------------------------------------------------- check
 
 TEST(ObjtoolCheck, ExitStatusAndListing) {
@@ -119,6 +188,21 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "objtool: folder: is a directory\n");
+}
+
+// A file of a million problems: the first 100 listed, the rest counted.
+TEST(ObjtoolCheck, ListsTheFirstHundredProblems) {
+  ScopedTempDir folder;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "x\n";
+  WriteFileOrDie("many", text);
+  const ToolRun run = RunTool({"check", "many"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 101) << run.out;
+  EXPECT_EQ(run.out.substr(0, 55), "many:1: \"x\" is not a number; the editor stops reading");
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+            "\u2026 and 201 more problems\n");
+  EXPECT_EQ(run.err, "objtool: many: 301 problems\n");
 }
 
 // ---------------------------------------------------------------- show

@@ -28,7 +28,17 @@ StorePictures PalettePictures() {
 std::string ObjtoolPath() { return OBJTOOL_PATH; }
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<std::string> argv = {OBJTOOL_PATH};
+  return RunToolWithEnv({}, args, folder);
+}
+
+ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                       const std::string& folder) {
+  std::vector<std::string> argv;
+  if (!env.empty()) {
+    argv.push_back("env");
+    argv.insert(argv.end(), env.begin(), env.end());
+  }
+  argv.push_back(OBJTOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   ProgramRun program = RunProgram(argv, folder);
   ToolRun run;

@@ -26,6 +26,10 @@ std::string ObjtoolPath();
 
 // Runs the objtool binary with `args` in the folder `folder`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder);
+// The same through env(1): `env` holds its arguments, as "NAME=value" or
+// "-u", "NAME".
+ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                       const std::string& folder);
 
 // Writes an 8-bit RGBA PNG of 0xAARRGGBB pixels, row by row.
 void WriteArgbPng(const std::string& path, int width, int height,
