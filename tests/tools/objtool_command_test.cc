@@ -199,7 +199,8 @@ TEST(ObjtoolCheck, ListsTheFirstHundredProblems) {
   const ToolRun run = RunTool({"check", "many"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 101) << run.out;
-  EXPECT_EQ(run.out.substr(0, 55), "many:1: \"x\" is not a number; the editor stops reading");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+            "many:1: \"x\" is not a number; the editor stops reading here\n");
   EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
             "\u2026 and 201 more problems\n");
   EXPECT_EQ(run.err, "objtool: many: 301 problems\n");
