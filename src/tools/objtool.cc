@@ -182,13 +182,15 @@ std::string FileFirst(const std::string& path, const std::string& message) {
   if (message.compare(0, path.size() + 1, path + " ") == 0) {
     return path + ": " + message.substr(path.size() + 1);
   }
-  const size_t at = message.find(" " + path);
-  const size_t after = at + 1 + path.size();
-  if (at == std::string::npos || (after < message.size() && message[after] != ':' &&
-                                  message[after] != ' ')) {
-    return path + ": " + message;
+  // the name as a word of its own: after a space, before ':', ' ' or the end
+  for (size_t at = message.find(" " + path); at != std::string::npos;
+       at = message.find(" " + path, at + 1)) {
+    const size_t after = at + 1 + path.size();
+    if (after == message.size() || message[after] == ':' || message[after] == ' ') {
+      return path + ": " + message.substr(0, at) + " it" + message.substr(after);
+    }
   }
-  return path + ": " + message.substr(0, at) + " it" + message.substr(after);
+  return path + ": " + message;
 }
 
 // ---------------------------------------------------------------- commands

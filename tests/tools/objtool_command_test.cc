@@ -358,9 +358,13 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   ScopedTempDir folder;
   WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
   ASSERT_EQ(mkdir("shelf", 0755), 0);
-  const ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
+  // the store's own messages, with the store's name first
+  ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "objtool: shelf: is a directory\n");
+  run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: o/o: could not open the folder of it: No such file or directory\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
