@@ -109,9 +109,10 @@ bool ExportTarget::Open(std::string* error) {
     }
     return true;
   }
-  // a new file beside the image it replaces, in the same folder
-  const std::string prefix = DirName(final_) + "/." + BaseName(final_) + ".objtool-" +
-                             std::to_string(getpid()) + "-";
+  // a new file beside the image it replaces, in the same folder; a long
+  // name is cut so that the new file's name still fits the file system's
+  const std::string prefix = DirName(final_) + "/." + BaseName(final_).substr(0, 200) +
+                             ".objtool-" + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const std::string name = prefix + std::to_string(attempt);
     fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -119,7 +120,8 @@ bool ExportTarget::Open(std::string* error) {
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
-    *error = std::strerror(errno);
+    *error = exists_ ? std::string("could not create a new file beside it: ") + std::strerror(errno)
+                     : std::strerror(errno);
     return false;
   }
   if (exists_) {

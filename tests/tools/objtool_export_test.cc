@@ -115,7 +115,10 @@ TEST_F(ObjtoolExport, RegularImagesReplacedWhole) {
   ASSERT_EQ(chmod("old.png", 0640), 0);
   ASSERT_EQ(symlink("old.png", "link.png"), 0);
   ASSERT_EQ(symlink("new.png", "dangling.png"), 0);
-  for (const char* out : {"link.png", "dangling.png", "fresh.png"}) {
+  const std::string longest(255, 'n');  // the longest name a folder takes
+  WriteFileOrDie(longest, "the previous image");
+  for (const std::string& out : {std::string("link.png"), std::string("dangling.png"),
+                                 std::string("fresh.png"), longest}) {
     SCOPED_TRACE(out);
     const ToolRun run = RunTool({"export", "-o", out}, folder_.path());
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -128,7 +131,8 @@ TEST_F(ObjtoolExport, RegularImagesReplacedWhole) {
   ASSERT_EQ(stat("old.png", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);  // the replaced image's permissions
   EXPECT_EQ(FolderEntries(folder_.path()),
-            (Names{"dangling.png", "fresh.png", "link.png", "new.png", "objects", "old.png"}));
+            (Names{"dangling.png", "fresh.png", "link.png", "new.png", longest, "objects",
+                   "old.png"}));
 }
 
 // A failure at any point leaves the previous image byte for byte, and no
