@@ -81,6 +81,24 @@ TEST(ObjtoolStream, APipeThatEndsEarly) {
   EXPECT_EQ(check.err, "objtool: -: 1 problem\n");
 }
 
+// An endless writer: show reads the 576 values it uses and no more, and
+// check stops where the editor's reading of the rest is pointless. The
+// time-out turns a read to the end into a failure instead of a hang.
+TEST(ObjtoolStream, AnEndlessPipeIsReadOnlyAsFarAsNeeded) {
+  ScopedTempDir folder;
+  ProgramRun run = Shell("yes 0 | timeout 30 \"$OBJTOOL\" show -p -", folder.path());
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.out, PlainStore(StorePictures{}));
+  EXPECT_EQ(run.err, "");
+
+  run = Shell("yes 0 | timeout 30 \"$OBJTOOL\" check -", folder.path());
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_EQ(run.out,
+            "-:577: more lines after the 576th value; the editor never reads them and the next "
+            "save drops them\n");
+  EXPECT_EQ(run.err, "objtool: -: 1 problem\n");
+}
+
 TEST(ObjtoolStream, CheckAndExportThroughPipes) {
   ScopedTempDir folder;
   const StorePictures pictures = PalettePictures();
