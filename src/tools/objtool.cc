@@ -148,9 +148,9 @@ std::string StorePath(const CommandArgs& args, size_t index) {
   return args.positional.size() > index ? args.positional[index] : kStoreName;
 }
 
-// Reads the 576 values of the store as the editor does, and no byte more
-// than they take; a store the editor reads only in part is shown as it
-// reads it, with a note. Cells left unread are 0.
+// Reads the 576 values of the store as the editor does, and stops reading
+// there, whatever follows; a store the editor reads only in part is shown
+// as it reads it, with a note. Cells left unread are 0.
 bool ReadPictures(const std::string& path, InputFile& in, StorePictures* pictures,
                   const Streams& io) {
   std::string error;
