@@ -1,15 +1,19 @@
 #include "tools/objtool.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
-#include "display/png_file.h"
 #include "store/store.h"
 #include "tools/command_line.h"
+#include "tools/export_target.h"
 #include "tools/file_access.h"
 #include "tools/history_commands.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
+#include "tools/png_writer.h"
 #include "tools/store_check.h"
+#include "tools/terminal_colour.h"
 
 namespace {
 
@@ -21,56 +25,74 @@ constexpr const char* kOverviewHelp =
     "file \"objects\" with the wall, floor and player pictures.\n"
     "\n"
     "Commands:\n"
-    "  check [FILE]                           report every problem of the store\n"
-    "  show [FILE] [--kind K] [--plain]       draw the pictures in the terminal\n"
+    "  check [FILE...]                        report every problem of the stores\n"
+    "  show [FILE] [--kind K] [--plain] [--color WHEN]\n"
+    "                                         draw the pictures in the terminal\n"
     "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
     "                                         write the pictures as a PNG image\n"
     "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
     "  history [FILE] [--plain]               list the stores and pictures kept\n"
     "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
     "\n"
-    "FILE is \"objects\" in the working directory unless given; a kind is wall,\n"
+    "FILE is \"objects\" in the working directory unless given; check, show and\n"
+    "export also read \"-\" (standard input), a pipe or a FIFO. A kind is wall,\n"
     "floor or player. \"objtool COMMAND --help\" tells more about a command.\n"
+    "\n"
+    "Options may come before or after the other arguments, short ones together\n"
+    "(-pk wall), long ones shortened while they stay unambiguous (--kin wall),\n"
+    "with their value as --name=value or --name value; after \"--\" every\n"
+    "argument is a file name.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
 constexpr const char* kCheckHelp =
-    "Usage: objtool check [FILE]\n"
-    "Reads the store FILE (default \"objects\") as the editor reads it and prints\n"
-    "every problem on a line of its own, as FILE:LINE: what. A problem is text\n"
-    "that is not a number (where the editor stops reading), a value outside 0\n"
-    "to 15, fewer than 576 values, anything after the 576th value, and a line\n"
-    "that is not exactly one integer as the editor writes it.\n"
+    "Usage: objtool check [FILE...]\n"
+    "Reads each store FILE (default \"objects\"; \"-\" is standard input) as the\n"
+    "editor reads it and prints its problems on lines of their own, as\n"
+    "FILE:LINE: what; after the first 100 of a file, one line tells how many\n"
+    "more there are. A problem is text that is not a number (where the editor\n"
+    "stops reading), a value outside 0 to 15, fewer than 576 values, anything\n"
+    "after the 576th value, and a line that is not exactly one integer as the\n"
+    "editor writes it.\n"
     "\n"
-    "Exit status: 0 when FILE is exactly as the editor writes it, 1 when it has\n"
-    "problems, 2 for a usage error or a file that cannot be read.\n";
+    "Exit status: 0 when every FILE is exactly as the editor writes it, 1 when\n"
+    "any has problems, 2 for a usage error or a file that cannot be read; 2\n"
+    "wins over 1 when both happen. Every FILE is checked either way.\n";
 
 constexpr const char* kShowHelp =
-    "Usage: objtool show [FILE] [--kind K] [--plain]\n"
-    "Draws the pictures of the store FILE (default \"objects\") in the terminal,\n"
-    "each under its kind's name, in the editor's 16 colours: two rows of cells\n"
-    "per line of text, with upper half blocks and 24-bit ANSI colours.\n"
+    "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"
+    "Draws the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
+    "input) in the terminal, each under its kind's name, in the editor's 16\n"
+    "colours: two rows of cells per line of text, with upper half blocks and\n"
+    "24-bit ANSI colours. Without colour it prints what --plain prints.\n"
     "\n"
-    "  -k, --kind K   only the picture of kind K: wall, floor or player\n"
-    "  -p, --plain    hex digits 0 to F instead, one row of cells per line\n"
+    "  -k, --kind K        only the picture of kind K: wall, floor or player\n"
+    "  -p, --plain         hex digits 0 to F instead, one row of cells per line\n"
+    "      --color WHEN    auto (the default): colour when standard output is a\n"
+    "                      terminal, unless NO_COLOR is set and not empty or\n"
+    "                      TERM is dumb; always; never\n"
     "\n"
     "A value outside 0 to 15 shows as \"?\". Exit status: 0 when shown, 1 when\n"
     "FILE cannot be read, 2 for a usage error.\n";
 
 constexpr const char* kExportHelp =
     "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"
-    "Writes the pictures of the store FILE (default \"objects\") as an 8-bit\n"
-    "indexed PNG image whose palette is the editor's 16 colours: one picture,\n"
-    "or all three side by side in the order wall, floor, player.\n"
+    "Writes the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
+    "input) as an 8-bit indexed PNG image whose palette is the editor's 16\n"
+    "colours: one picture, or all three side by side in the order wall, floor,\n"
+    "player.\n"
     "\n"
-    "  -o, --output OUT.png  the image to write; never the store itself\n"
+    "  -o, --output OUT.png  the image to write; never the store itself; \"-\" is\n"
+    "                        standard output, unless that is a terminal\n"
     "  -k, --kind K          only the picture of kind K: wall, floor or player\n"
     "  -s, --scale N         N x N pixels per cell, 1 to 256 (default 1)\n"
     "\n"
-    "Exit status: 0 when written, 1 when FILE cannot be read, holds a value\n"
-    "outside 0 to 15 or OUT.png cannot be written, 2 for a usage error.\n";
+    "A regular OUT.png is replaced only once the new image is complete; a\n"
+    "device or a pipe is written straight to. Exit status: 0 when written, 1\n"
+    "when FILE cannot be read, holds a value outside 0 to 15 or OUT.png cannot\n"
+    "be written, 2 for a usage error.\n";
 
 constexpr const char* kImportHelp =
     "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"
@@ -150,35 +172,31 @@ bool ParseScale(const std::string& text, int* scale, std::string* error) {
   return false;
 }
 
-// Where a command's output and messages go.
-struct Streams {
-  std::ostream& out;
-  std::ostream& err;
-  const std::string& command;
-
-  int Fail(const std::string& what) const {
-    err << "objtool: " << what << '\n';
-    return kExitFailure;
-  }
-  int Usage(const std::string& what) const {
-    err << "objtool: " << command << ": " << what << "; see objtool " << command << " --help\n";
-    return kExitUsage;
-  }
-};
-
 // The optional FILE at `index` of the positional arguments, or the store
 // in the working directory.
 std::string StorePath(const CommandArgs& args, size_t index) {
   return args.positional.size() > index ? args.positional[index] : kStoreName;
 }
 
-// Reads the store for show and export; a store the editor reads only in
-// part is shown as it reads it, with a note.
-bool ReadPictures(const std::string& path, StorePictures* pictures, const Streams& io) {
-  int integers = 0;
+// Reads the 576 values of the store as the editor does, and stops reading
+// there, whatever follows; a store the editor reads only in part is shown
+// as it reads it, with a note. Cells left unread are 0.
+bool ReadPictures(const std::string& path, InputFile& in, StorePictures* pictures,
+                  const Streams& io) {
   std::string error;
-  if (!ReadStoreAt(path, pictures, &integers, &error)) {
-    io.Fail(error);
+  if (!in.Open(path, &error)) {
+    io.FailOn(path, error);
+    return false;
+  }
+  for (ObjectImage& image : *pictures) image.fill(0);
+  int integers = 0;
+  for (; integers < kStoreIntegers; ++integers) {
+    int32_t value = 0;
+    if (ParseStoreInteger(in, &value) != StoreInteger::kNumber) break;  // the reading stops
+    (*pictures)[integers / kImageCells][integers % kImageCells] = value;
+  }
+  if (in.read_error() != 0) {
+    io.FailOn(path, std::strerror(in.read_error()));
     return false;
   }
   if (integers < kStoreIntegers) {
@@ -188,28 +206,59 @@ bool ReadPictures(const std::string& path, StorePictures* pictures, const Stream
   return true;
 }
 
+// A message of the store's own, which names the file somewhere, in the
+// shape "FILE: reason": the file's name first, "it" in its place.
+std::string FileFirst(const std::string& path, const std::string& message) {
+  if (message.compare(0, path.size() + 1, path + " ") == 0) {
+    return path + ": " + message.substr(path.size() + 1);
+  }
+  // the name as a word of its own: after a space, before ':', ' ' or the end
+  for (size_t at = message.find(" " + path); at != std::string::npos;
+       at = message.find(" " + path, at + 1)) {
+    const size_t after = at + 1 + path.size();
+    if (after == message.size() || message[after] == ':' || message[after] == ' ') {
+      return path + ": " + message.substr(0, at) + " it" + message.substr(after);
+    }
+  }
+  return path + ": " + message;
+}
+
 // ---------------------------------------------------------------- commands
 
-int RunCheck(const CommandArgs& args, const Streams& io) {
-  if (args.positional.size() > 1) {
-    io.Usage("too many arguments");
-    return kExitUsage;
-  }
-  const std::string path = StorePath(args, 0);
-  std::string text;
+// One store of `check`: 0 exact, 1 problems, 2 unreadable.
+int CheckOne(const std::string& path, const Streams& io) {
+  InputFile in;
   std::string error;
-  if (!ReadWholeFile(path, &text, &error)) {
-    io.err << "objtool: " << error << '\n';
+  if (!in.Open(path, &error)) {
+    io.FailOn(path, error);
     return kExitUsage;
   }
-  const StoreCheck check = CheckStoreText(text);
+  const StoreCheck check = CheckStoreFile(in);
   for (const StoreProblem& problem : check.problems) {
     io.out << path << ':' << problem.line << ": " << problem.what << '\n';
   }
+  const uint64_t more = check.problem_count - check.problems.size();
+  if (more > 0) io.out << "\u2026 and " << more << (more == 1 ? " more problem\n" : " more problems\n");
+  if (in.read_error() != 0) {
+    io.FailOn(path, std::strerror(in.read_error()));
+    return kExitUsage;
+  }
   if (check.clean) return kExitSuccess;
-  const size_t count = check.problems.size();
-  io.err << "objtool: " << path << ": " << count << (count == 1 ? " problem\n" : " problems\n");
+  const uint64_t count = check.problem_count;
+  io.FailOn(path, std::to_string(count) + (count == 1 ? " problem" : " problems"));
   return kExitFailure;
+}
+
+int RunCheck(const CommandArgs& args, const Streams& io) {
+  std::vector<std::string> paths = args.positional;
+  if (paths.empty()) paths.push_back(kStoreName);
+  // a store that cannot be read outweighs one with problems
+  int status = kExitSuccess;
+  for (const std::string& path : paths) {
+    const int one = CheckOne(path, io);
+    status = std::max(status, one);
+  }
+  return status;
 }
 
 int RunShow(const CommandArgs& args, const Streams& io) {
@@ -219,9 +268,17 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
     return io.Usage(error);
   }
+  ColourChoice colour = ColourChoice::kAuto;
+  if (args.Has("color") && !ParseColourChoice(args.options.at("color"), &colour)) {
+    return io.Usage("--color must be auto, always or never, not \"" + args.options.at("color") +
+                    "\"");
+  }
+  const bool plain = args.Has("plain") || !UseColour(colour, io.output_is_terminal,
+                                                     std::getenv("NO_COLOR"), std::getenv("TERM"));
   StorePictures pictures;
-  if (!ReadPictures(StorePath(args, 0), &pictures, io)) return kExitFailure;
-  io.out << ShowPictures(pictures, kind, args.Has("plain"));
+  InputFile in;
+  if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
+  io.out << ShowPictures(pictures, kind, plain);
   return kExitSuccess;
 }
 
@@ -241,18 +298,27 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   }
   const std::string path = StorePath(args, 0);
   StorePictures pictures;
-  if (!ReadPictures(path, &pictures, io)) return kExitFailure;
-  if (SameFile(output, path)) {
-    return io.Fail(output + " is the store " + path + "; export never writes over the store");
+  InputFile in;
+  if (!ReadPictures(path, in, &pictures, io)) return kExitFailure;
+
+  // everything that can refuse does so before anything is written
+  ExportTarget target;
+  if (!target.Look(output, &error)) return io.FailOn(output, error);
+  if (target.Is(in.status())) {
+    return io.FailOn(output, "is the store " + path + "; export never writes over the store");
   }
-  std::vector<uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  if (!PicturePixels(pictures, kind, scale, &pixels, &width, &height, &error)) {
-    return io.Fail(path + ": " + error + "; nothing exported");
+  if (!CheckExportColours(pictures, kind, &error)) {
+    return io.FailOn(path, error + "; nothing exported");
   }
-  if (!WriteIndexedPng(output, width, height, pixels.data(), kPaletteColours, &error)) {
-    return io.Fail(error);
+  if (!target.Open(&error)) {
+    return output == "-" ? io.Fail(error) : io.FailOn(output, error);
+  }
+  const ExportImage image(pictures, kind, scale);
+  const auto rows = [&](int y, uint8_t* row) { image.Row(y, row); };
+  if (!WriteIndexedPngTo(target.fd(), image.width(), image.height(), kPaletteColours, rows,
+                         &error) ||
+      !target.Commit(&error)) {
+    return io.FailOn(output, error);
   }
   return kExitSuccess;
 }
@@ -272,9 +338,12 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   ObjectImage image;
   if (!ImportPng(input, scale, &image, &error)) return io.Fail(error);
   SaveSettings settings;
-  settings.tell = [&io](const std::string& line) { io.err << "objtool: " << line << '\n'; };
-  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings))
-    return io.Fail(error);
+  settings.tell = [&io, &path](const std::string& line) {
+    io.err << "objtool: " << FileFirst(path, line) << '\n';
+  };
+  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings)) {
+    return io.Fail(FileFirst(path, error));
+  }
   return kExitSuccess;
 }
 
@@ -294,17 +363,10 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   return RunRestore(args.positional[0], StorePath(args, 1), kind, io.out, io.err);
 }
 
-struct Command {
-  const char* name;
-  const char* help;
-  std::vector<OptionSpec> options;
-  std::function<int(const CommandArgs&, const Streams&)> run;
-};
-
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"check", kCheckHelp, {}, RunCheck},
-      {"show", kShowHelp, {kKindOption, {"plain", 'p', false}}, RunShow},
+      {"show", kShowHelp, {kKindOption, {"plain", 'p', false}, {"color", 0, true}}, RunShow},
       {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
       {"import", kImportHelp, {kScaleOption}, RunImport},
       {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
@@ -315,37 +377,43 @@ const std::vector<Command>& Commands() {
 
 }  // namespace
 
-int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
+int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool output_is_terminal) {
+  bool help = false;
+  bool version = false;
+  size_t at = 0;
+  std::string error;
+  if (!ParseLeadingOptions(args, &help, &version, &at, &error)) {
+    err << "objtool: " << error << "; see objtool --help\n";
+    return kExitUsage;
+  }
+  if (help || version) {
+    out << (help ? kOverviewHelp : std::string(kObjtoolVersion) + "\n");
+    return kExitSuccess;
+  }
+  if (at == args.size()) {
     err << "objtool: no command given; see objtool --help\n";
     return kExitUsage;
   }
-  const std::string& first = args[0];
-  if (first == "--help" || first == "-h") {
-    out << kOverviewHelp;
-    return kExitSuccess;
-  }
-  if (first == "--version") {
-    out << kObjtoolVersion << '\n';
-    return kExitSuccess;
-  }
+  const std::string& name = args[at];
   for (const Command& command : Commands()) {
-    if (first != command.name) continue;
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (AsksForHelp(rest)) {
+    if (name != command.name) continue;
+    const std::vector<std::string> rest(args.begin() + at + 1, args.end());
+    const Streams io{out, err, name, output_is_terminal};
+    CommandArgs parsed;
+    const bool ok = ParseCommandArgs(rest, command.options, &parsed, &error);
+    // help wins over anything else on the line
+    if (parsed.help) {
       out << command.help;
       return kExitSuccess;
     }
-    const Streams io{out, err, first};
-    CommandArgs parsed;
-    std::string error;
-    if (!ParseCommandArgs(rest, command.options, &parsed, &error)) return io.Usage(error);
+    if (!ok) return io.Usage(error);
+    if (parsed.version) {
+      out << kObjtoolVersion << '\n';
+      return kExitSuccess;
+    }
     return command.run(parsed, io);
   }
-  if (first.size() > 1 && first[0] == '-') {
-    err << "objtool: unknown option " << first << "; see objtool --help\n";
-  } else {
-    err << "objtool: unknown command \"" << first << "\"; see objtool --help\n";
-  }
+  err << "objtool: unknown command \"" << name << "\"; see objtool --help\n";
   return kExitUsage;
 }

@@ -14,5 +14,7 @@ constexpr int kExitUsage = 2;    // also: check could not read the store
 constexpr const char* kObjtoolVersion = "objtool (objedit) 1.0";
 
 // Runs objtool with the arguments after the program's name; results go to
-// `out`, each error as one line "objtool: ..." to `err`.
-int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `out`, each error as one line "objtool: ..." to `err`. `out` is a
+// terminal when `output_is_terminal` says so.
+int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool output_is_terminal);

@@ -1,5 +1,7 @@
 #include "tools/picture_png.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "display/palette.h"
@@ -48,33 +50,63 @@ std::string ColourName(uint16_t red, uint16_t green, uint16_t blue, uint16_t alp
   return name;
 }
 
-bool PicturePixels(const StorePictures& pictures, int only, int scale,
-                   std::vector<uint8_t>* pixels, int* width, int* height, std::string* error) {
-  const int first = only < 0 ? 0 : only;
-  const int count = only < 0 ? kKindCount : 1;
-  *width = count * kImageColumns * scale;
-  *height = kImageRows * scale;
-  pixels->assign(static_cast<size_t>(*width) * *height, 0);
-  for (int k = 0; k < count; ++k) {
-    const ObjectImage& image = pictures[first + k];
+bool CheckExportColours(const StorePictures& pictures, int only, std::string* error) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (only >= 0 && kind != only) continue;
     for (int column = 0; column < kImageColumns; ++column) {
       for (int row = 0; row < kImageRows; ++row) {
-        const int32_t value = image[CellIndex(column, row)];
+        const int32_t value = pictures[kind][CellIndex(column, row)];
         if (!IsPaletteColour(value)) {
-          *error = std::string("the ") + kKindNames[first + k] + "'s " + CellName(column, row) +
+          *error = std::string("the ") + kKindNames[kind] + "'s " + CellName(column, row) +
                    " holds " + std::to_string(value) + ", which is not a colour 0 to 15";
           return false;
-        }
-        const int left = (k * kImageColumns + column) * scale;
-        for (int y = row * scale; y < (row + 1) * scale; ++y) {
-          uint8_t* line = pixels->data() + static_cast<size_t>(y) * *width;
-          for (int x = left; x < left + scale; ++x) line[x] = static_cast<uint8_t>(value);
         }
       }
     }
   }
   return true;
 }
+
+ExportImage::ExportImage(const StorePictures& pictures, int only, int scale)
+    : pictures_(pictures),
+      first_(only < 0 ? 0 : only),
+      count_(only < 0 ? kKindCount : 1),
+      scale_(scale) {}
+
+void ExportImage::Row(int y, uint8_t* row) const {
+  const int cell_row = y / scale_;
+  for (int k = 0; k < count_; ++k) {
+    const ObjectImage& image = pictures_[first_ + k];
+    for (int column = 0; column < kImageColumns; ++column) {
+      const int32_t value = image[CellIndex(column, cell_row)];
+      const uint8_t index = IsPaletteColour(value) ? static_cast<uint8_t>(value) : 0;
+      uint8_t* cell = row + (k * kImageColumns + column) * scale_;
+      for (int x = 0; x < scale_; ++x) cell[x] = index;
+    }
+  }
+}
+
+namespace {
+
+// What the pixels of one cell have shown so far, in whatever order they
+// came: its top-left pixel's colour, and whether another colour was seen.
+struct CellColours {
+  uint16_t top_left[4] = {0, 0, 0, 0};
+  uint16_t first[4] = {0, 0, 0, 0};      // the first pixel that came
+  uint16_t different[4] = {0, 0, 0, 0};  // the first that differs from it
+  bool seen = false;
+  bool mixed = false;
+};
+
+bool SameColour(const uint16_t* a, const uint16_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+std::string RgbaName(const uint16_t* rgba) {
+  return ::ColourName(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+}  // namespace
 
 bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error) {
   int cell = scale;
@@ -100,30 +132,44 @@ bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::stri
            std::to_string(scale) + " pixels (" + Size(want_width, want_height) + ")";
     return false;
   };
-  RgbaImage rgba;
-  if (!ReadPngRgba16(path, accept_size, &rgba, error)) return false;
 
+  // each pixel is compared with its cell's as it comes: a few rows in memory
+  std::array<CellColours, kImageCells> cells;
+  auto take_row = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint16_t* rgba) {
+    const int row = static_cast<int>(y) / cell;
+    const bool top = static_cast<int>(y) % cell == 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t x = x0 + i * dx;
+      CellColours& colours = cells[CellIndex(static_cast<int>(x) / cell, row)];
+      const uint16_t* pixel = rgba + i * 4;
+      if (top && static_cast<int>(x) % cell == 0) std::copy(pixel, pixel + 4, colours.top_left);
+      if (!colours.seen) {
+        colours.seen = true;
+        std::copy(pixel, pixel + 4, colours.first);
+      } else if (!colours.mixed && !SameColour(pixel, colours.first)) {
+        colours.mixed = true;
+        std::copy(pixel, pixel + 4, colours.different);
+      }
+    }
+  };
+  if (!ReadPngRows(path, accept_size, take_row, error)) return false;
+
+  // the first bad cell column by column, as the store holds them
   ObjectImage read{};
   for (int column = 0; column < kImageColumns; ++column) {
     for (int row = 0; row < kImageRows; ++row) {
-      auto pixel = [&](int x, int y) {
-        return &rgba.samples[(static_cast<size_t>(y) * rgba.width + x) * 4];
-      };
-      const uint16_t* first = pixel(column * cell, row * cell);
-      for (int y = row * cell; y < (row + 1) * cell; ++y) {
-        for (int x = column * cell; x < (column + 1) * cell; ++x) {
-          const uint16_t* p = pixel(x, y);
-          if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) {
-            *error = path + ": mixed colours " + ColourName(first[0], first[1], first[2], first[3]) +
-                     " and " + ColourName(p[0], p[1], p[2], p[3]) + " in one cell, at " +
-                     CellName(column, row);
-            return false;
-          }
-        }
+      const CellColours& colours = cells[CellIndex(column, row)];
+      if (colours.mixed) {
+        // the top-left colour, and one the cell holds besides it
+        const uint16_t* other =
+            SameColour(colours.first, colours.top_left) ? colours.different : colours.first;
+        *error = path + ": mixed colours " + RgbaName(colours.top_left) + " and " +
+                 RgbaName(other) + " in one cell, at " + CellName(column, row);
+        return false;
       }
-      const int index = PaletteIndexOf(first);
+      const int index = PaletteIndexOf(colours.top_left);
       if (index < 0) {
-        *error = path + ": colour " + ColourName(first[0], first[1], first[2], first[3]) +
+        *error = path + ": colour " + RgbaName(colours.top_left) +
                  " is not one of the editor's 16 colours, at " + CellName(column, row);
         return false;
       }

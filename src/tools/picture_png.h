@@ -11,17 +11,33 @@
 // The largest number of pixels on a side of one cell.
 constexpr int kMaxScale = 256;
 
-// The chosen pictures side by side in store order, each cell scale x scale
-// pixels, as palette indices row by row. `only` is a kind index 0 to 2,
-// or -1 for all three. False when a cell holds no colour 0 to 15. Written
-// by WriteIndexedPng with a palette of 16, they are the image export makes.
-bool PicturePixels(const StorePictures& pictures, int only, int scale,
-                   std::vector<uint8_t>* pixels, int* width, int* height, std::string* error);
+// False with *error when a cell of a chosen picture holds no colour 0 to
+// 15. `only` is a kind index 0 to 2, or -1 for all three.
+bool CheckExportColours(const StorePictures& pictures, int only, std::string* error);
+
+// The image export writes: the chosen pictures side by side in store
+// order, each cell scale x scale pixels, as palette indices made one row
+// at a time. Its cells must have passed CheckExportColours.
+class ExportImage {
+ public:
+  ExportImage(const StorePictures& pictures, int only, int scale);
+  int width() const { return count_ * kImageColumns * scale_; }
+  int height() const { return kImageRows * scale_; }
+  // Fills width() palette indices of row y.
+  void Row(int y, uint8_t* row) const;
+
+ private:
+  const StorePictures& pictures_;
+  int first_;
+  int count_;
+  int scale_;
+};
 
 // Reads a PNG of 16 x 12 cells of scale x scale pixels (scale 0: as many
 // as the image's width gives), each cell all one of the 16 colours, into
 // *image. False with "PATH: what[, at cell (c, r)]" otherwise; cells are
-// looked at column by column, as the store holds them.
+// looked at column by column, as the store holds them, and the pixels of
+// each as they are decoded, so that memory stays small for any size.
 bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error);
 
 // "#RRGGBB", with "AA" added when not opaque; 16-bit samples that do not

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,7 @@ struct PngRead {
   char message[256] = "";
 };
 
+// libpng's errors end up in the message of this read, never on stderr.
 void OnPngError(png_structp png, png_const_charp message) {
   auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
   std::snprintf(read->message, sizeof read->message, "%s", message);
@@ -25,28 +27,50 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Reads the header and asks libpng for 16-bit RGBA rows.
-bool ReadHeader(PngRead* read, png_uint_32* width, png_uint_32* height) {
+// The layout libpng decodes to.
+struct Layout {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  bool palette = false;   // rows of palette indices, one byte each
+  bool interlaced = false;
+  size_t row_bytes = 0;
+};
+
+// Reads the header and asks libpng for 16-bit RGBA rows, or for palette
+// indices one byte each, which are checked against the palette here.
+bool ReadHeader(PngRead* read, Layout* layout) {
   if (setjmp(png_jmpbuf(read->png))) return false;
   png_init_io(read->png, read->file);
   png_set_sig_bytes(read->png, 8);
   png_read_info(read->png, read->info);
-  *width = png_get_image_width(read->png, read->info);
-  *height = png_get_image_height(read->png, read->info);
+  layout->width = png_get_image_width(read->png, read->info);
+  layout->height = png_get_image_height(read->png, read->info);
+  layout->interlaced = png_get_interlace_type(read->png, read->info) != PNG_INTERLACE_NONE;
   const int colour_type = png_get_color_type(read->png, read->info);
-  const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) ||
-                         png_get_valid(read->png, read->info, PNG_INFO_tRNS);
-  png_set_expand_16(read->png);  // palette, low-bit grey and tRNS as well
-  png_set_gray_to_rgb(read->png);
-  if (!has_alpha) png_set_filler(read->png, 0xFFFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(read->png);
+  layout->palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+  if (layout->palette) {
+    png_set_packing(read->png);
+  } else {
+    const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) ||
+                           png_get_valid(read->png, read->info, PNG_INFO_tRNS);
+    png_set_expand_16(read->png);  // low-bit grey and tRNS as well
+    png_set_gray_to_rgb(read->png);
+    if (!has_alpha) png_set_filler(read->png, 0xFFFF, PNG_FILLER_AFTER);
+  }
+  // no interlace handling: the passes come as they are, a part of a row each
   png_read_update_info(read->png, read->info);
+  layout->row_bytes = png_get_rowbytes(read->png, read->info);
   return true;
 }
 
-bool ReadRows(PngRead* read, png_bytepp rows) {
+bool ReadRow(PngRead* read, png_bytep row) {
   if (setjmp(png_jmpbuf(read->png))) return false;
-  png_read_image(read->png, rows);
+  png_read_row(read->png, row, nullptr);
+  return true;
+}
+
+bool ReadEnd(PngRead* read) {
+  if (setjmp(png_jmpbuf(read->png))) return false;
   png_read_end(read->png, nullptr);
   return true;
 }
@@ -57,20 +81,41 @@ void Finish(PngRead* read) {
   if (read->file) std::fclose(read->file);
 }
 
+// The palette and its transparency as 16-bit RGBA, 256 entries; the
+// number of real entries in *count.
+std::vector<uint16_t> PaletteRgba(PngRead* read, int* count) {
+  std::vector<uint16_t> rgba(256 * 4, 0);
+  png_colorp colours = nullptr;
+  *count = 0;
+  png_get_PLTE(read->png, read->info, &colours, count);
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  if (png_get_valid(read->png, read->info, PNG_INFO_tRNS)) {
+    png_get_tRNS(read->png, read->info, &alpha, &alphas, nullptr);
+  }
+  for (int i = 0; i < *count; ++i) {
+    rgba[i * 4 + 0] = static_cast<uint16_t>(colours[i].red * 257);
+    rgba[i * 4 + 1] = static_cast<uint16_t>(colours[i].green * 257);
+    rgba[i * 4 + 2] = static_cast<uint16_t>(colours[i].blue * 257);
+    rgba[i * 4 + 3] = static_cast<uint16_t>((i < alphas ? alpha[i] : 255) * 257);
+  }
+  return rgba;
+}
+
 }  // namespace
 
-bool ReadPngRgba16(const std::string& path, const SizeCheck& accept_size, RgbaImage* image,
-                   std::string* error) {
+bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
+                 std::string* error) {
   PngRead read;
   read.file = std::fopen(path.c_str(), "rb");
   if (!read.file) {
-    *error = "could not open " + path + ": " + std::strerror(errno);
+    *error = path + ": " + std::strerror(errno);
     return false;
   }
   png_byte signature[8];
   const size_t got = std::fread(signature, 1, sizeof signature, read.file);
   if (got != sizeof signature && std::ferror(read.file)) {
-    *error = "could not read " + path + ": " + std::strerror(errno);
+    *error = path + ": " + std::strerror(errno);
     Finish(&read);
     return false;
   }
@@ -87,39 +132,88 @@ bool ReadPngRgba16(const std::string& path, const SizeCheck& accept_size, RgbaIm
     return false;
   }
 
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  if (!ReadHeader(&read, &width, &height)) {
+  Layout layout;
+  if (!ReadHeader(&read, &layout)) {
     *error = path + ": damaged PNG image (" + read.message + ")";
     Finish(&read);
     return false;
   }
   std::string why;
-  if (!accept_size(width, height, &why)) {
+  if (!accept_size(layout.width, layout.height, &why)) {
     *error = path + ": " + why;
     Finish(&read);
     return false;
   }
-  if (png_get_rowbytes(read.png, read.info) != static_cast<size_t>(width) * 8) {
+  const size_t pixel_bytes = layout.palette ? 1 : 8;
+  if (layout.row_bytes != static_cast<size_t>(layout.width) * pixel_bytes) {
     *error = path + ": PNG image of an unexpected layout";
     Finish(&read);
     return false;
   }
+  int palette_size = 0;
+  const std::vector<uint16_t> palette =
+      layout.palette ? PaletteRgba(&read, &palette_size) : std::vector<uint16_t>();
 
-  std::vector<png_byte> bytes(static_cast<size_t>(width) * height * 8);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes.data() + static_cast<size_t>(y) * width * 8;
-  const bool ok = ReadRows(&read, rows.data());
-  if (!ok) *error = path + ": damaged PNG image (" + read.message + ")";
-  Finish(&read);
-  if (!ok) return false;
+  // the first pixel, in row order, whose index is past the palette
+  bool bad_index = false;
+  uint32_t bad_x = 0;
+  uint32_t bad_y = 0;
+  int bad_value = 0;
 
-  // libpng gives 16-bit samples most significant byte first
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->samples.resize(bytes.size() / 2);
-  for (size_t i = 0; i < image->samples.size(); ++i) {
-    image->samples[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  std::vector<png_byte> bytes(layout.row_bytes);
+  std::vector<uint16_t> rgba(static_cast<size_t>(layout.width) * 4);
+  const int passes = layout.interlaced ? 7 : 1;
+  bool ok = true;
+  for (int pass = 0; pass < passes && ok; ++pass) {
+    const uint32_t columns = layout.interlaced ? PNG_PASS_COLS(layout.width, pass) : layout.width;
+    const uint32_t rows = layout.interlaced ? PNG_PASS_ROWS(layout.height, pass) : layout.height;
+    if (columns == 0 || rows == 0) continue;  // libpng skips an empty pass
+    const uint32_t x0 = layout.interlaced ? PNG_COL_FROM_PASS_COL(0, pass) : 0;
+    const uint32_t dx = layout.interlaced ? PNG_COL_FROM_PASS_COL(1, pass) - x0 : 1;
+    for (uint32_t j = 0; j < rows; ++j) {
+      if (!ReadRow(&read, bytes.data())) {
+        *error = path + ": damaged PNG image (" + read.message + ")";
+        ok = false;
+        break;
+      }
+      const uint32_t y = layout.interlaced ? PNG_ROW_FROM_PASS_ROW(j, pass) : j;
+      for (uint32_t i = 0; i < columns; ++i) {
+        if (layout.palette) {
+          const int index = bytes[i];
+          if (index >= palette_size) {
+            const uint32_t x = x0 + i * dx;
+            if (!bad_index || y < bad_y || (y == bad_y && x < bad_x)) {
+              bad_index = true;
+              bad_x = x;
+              bad_y = y;
+              bad_value = index;
+            }
+          }
+          std::memcpy(&rgba[i * 4], &palette[index * 4], 4 * sizeof(uint16_t));
+        } else {
+          // libpng gives 16-bit samples most significant byte first
+          for (int s = 0; s < 4; ++s) {
+            rgba[i * 4 + s] =
+                static_cast<uint16_t>(bytes[i * 8 + s * 2] << 8 | bytes[i * 8 + s * 2 + 1]);
+          }
+        }
+      }
+      // a plain image's first bad index is the first in row order
+      if (bad_index && !layout.interlaced) break;
+      sink(y, x0, dx, columns, rgba.data());
+    }
+    if (bad_index && !layout.interlaced) break;
   }
-  return true;
+  if (ok && !bad_index && !ReadEnd(&read)) {
+    *error = path + ": damaged PNG image (" + read.message + ")";
+    ok = false;
+  }
+  Finish(&read);
+  if (ok && bad_index) {
+    *error = path + ": pixel (" + std::to_string(bad_x) + ", " + std::to_string(bad_y) +
+             ") has colour index " + std::to_string(bad_value) + ", past the end of the image's " +
+             std::to_string(palette_size) + "-colour palette";
+    ok = false;
+  }
+  return ok;
 }

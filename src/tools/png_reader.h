@@ -1,24 +1,25 @@
 // Reads any PNG image as 16-bit RGBA samples, whatever its colour type and
-// depth, so that colours can be compared exactly.
+// depth, so that colours can be compared exactly. The pixels are handed
+// over row by row as they are decoded, so that memory stays a few rows
+// whatever the image's size.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
-
-struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  // red, green, blue, alpha per pixel, 0 to 65535, row by row
-  std::vector<uint16_t> samples;
-};
 
 // Decides from the image's size, before its pixels are read, whether to go
 // on; when not it sets *why.
 using SizeCheck = std::function<bool(uint32_t width, uint32_t height, std::string* why)>;
 
-// False with *error ("PATH: what" or "could not open PATH: why") when the
-// file cannot be read, is not a PNG image or its size is refused.
-bool ReadPngRgba16(const std::string& path, const SizeCheck& accept_size, RgbaImage* image,
-                   std::string* error);
+// `count` pixels of row `y`, at x = x0, x0 + dx, ...: red, green, blue and
+// alpha each, 0 to 65535. A plain image gives each row once, whole; an
+// interlaced one gives the rows of its seven passes, each a part of a row.
+using RowSink = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
+                                   const uint16_t* rgba)>;
+
+// False with *error ("PATH: what") when the file cannot be read, is not a
+// PNG image, its size is refused, or a pixel of a palette image has an
+// index past the palette's end.
+bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
+                 std::string* error);

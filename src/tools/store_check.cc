@@ -1,64 +1,30 @@
 #include "tools/store_check.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 
 #include "store/object_image.h"
 #include "store/store.h"
 #include "store/store_reader.h"
+#include "tools/file_access.h"
 
 namespace {
 
-// What the reader meets on a line, from left to right.
-struct Item {
-  StoreInteger kind;
-  size_t start;
-  size_t end;
-  int32_t value;
+// How much of a word is shown in a problem's line, and kept to show it.
+constexpr size_t kShown = 24;
+
+// A word of the file as far as it is kept: its first bytes and its length.
+struct Word {
+  std::string start;
+  uint64_t length = 0;
 };
 
-size_t WordEnd(const std::string& line, size_t from) {
-  while (from < line.size() && !IsStoreSpace(line[from])) ++from;
-  return from;
-}
-
-// Splits a line the way the reader extracts from it, by the same rules:
-// integers, up to the first text that is not one, which ends the line's
-// items. A newline never occurs inside a line.
-std::vector<Item> LexLine(const std::string& line) {
-  struct Source {
-    const std::string& line;
-    size_t i;
-    int Peek() const { return i < line.size() ? static_cast<unsigned char>(line[i]) : -1; }
-    void Skip() { ++i; }
-  } source{line, 0};
-  std::vector<Item> items;
-  for (;;) {
-    // the white space the reader skips, to find where an item starts
-    while (IsStoreSpace(source.Peek())) source.Skip();
-    if (source.Peek() < 0) break;
-    const size_t start = source.i;
-    int32_t value = 0;
-    const StoreInteger kind = ParseStoreInteger(source, &value);
-    if (kind == StoreInteger::kNotNumber) {
-      items.push_back({kind, start, WordEnd(line, start), 0});
-      break;
-    }
-    items.push_back({kind, start, source.i, value});
-    if (kind == StoreInteger::kTooLarge) break;
-  }
-  return items;
-}
-
-// A piece of the file as it can be shown on one line: quoted, cut short,
-// bytes that do not print as \xNN.
-std::string Quote(const std::string& text) {
-  constexpr size_t kShown = 24;
+// A word as it can be shown on one line: quoted, cut short, bytes that do
+// not print as \xNN.
+std::string Quote(const Word& word) {
   std::string quoted = "\"";
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < word.start.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(word.start[i]);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(c);
@@ -70,8 +36,14 @@ std::string Quote(const std::string& text) {
       quoted += escape;
     }
   }
-  if (text.size() > kShown) quoted += "...";
+  if (word.length > kShown) quoted += "...";
   return quoted + "\"";
+}
+
+// A number's text, which holds only a sign and digits, cut short.
+std::string Shortened(const Word& word) {
+  if (word.length <= kShown) return word.start;
+  return word.start.substr(0, kShown) + "...";
 }
 
 std::string Decimal(int32_t value) {
@@ -82,124 +54,244 @@ std::string Decimal(int32_t value) {
 
 // Why a number's text is not what the editor writes for its value, or
 // "" when it is.
-std::string NotAsWritten(const std::string& text, int32_t value) {
-  if (text == Decimal(value)) return "";
-  const size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  std::vector<std::string> reasons;
-  if (text[0] == '+') reasons.push_back("a plus sign");
-  if (text[0] == '-' && value == 0) reasons.push_back("a minus sign on 0");
-  if (text.size() - digits > 1 && text[digits] == '0') reasons.push_back("leading zeros");
+std::string NotAsWritten(const Word& word, int32_t value) {
+  const char first = word.start[0];
+  const size_t sign = first == '-' || first == '+' ? 1 : 0;
   std::string why;
-  for (size_t i = 0; i < reasons.size(); ++i) why += (i ? " and " : "") + reasons[i];
-  return text + ": " + why + "; the editor writes " + Decimal(value);
+  auto reason = [&](const char* what) { why += (why.empty() ? "" : " and ") + std::string(what); };
+  if (first == '+') reason("a plus sign");
+  if (first == '-' && value == 0) reason("a minus sign on 0");
+  if (word.length - sign > 1 && word.start[sign] == '0') reason("leading zeros");
+  if (why.empty()) return "";
+  return Shortened(word) + ": " + why + "; the editor writes " + Decimal(value);
 }
 
-// The verdict by the store's own reader and writer.
-bool WrittenByEditor(const std::string& text) {
-  StoreReader in(text.data(), text.size());
-  StorePictures pictures{};
-  for (ObjectImage& image : pictures) ReadImage(in, image);
-  for (const ObjectImage& image : pictures) {
-    if (!std::all_of(image.begin(), image.end(), IsPaletteColour)) return false;
+// The problems found: the first kShownProblems kept, all counted.
+class Problems {
+ public:
+  explicit Problems(StoreCheck* check) : check_(check) {}
+  void Add(int64_t line, const std::string& what) {
+    ++check_->problem_count;
+    if (check_->problems.size() < kShownProblems) check_->problems.push_back({line, what});
   }
-  return text == StoreText(pictures);
+  bool full() const { return check_->problems.size() >= kShownProblems; }
+
+ private:
+  StoreCheck* check_;
+};
+
+// One line of a source: Peek gives -1 at its newline, and what is skipped
+// is noted: the line's length, its first and last two bytes, and the word
+// being read.
+template <typename Source>
+class LineSource {
+ public:
+  explicit LineSource(Source& source) : source_(source) {}
+  int Peek() {
+    const int c = source_.Peek();
+    return c == '\n' ? -1 : c;
+  }
+  void Skip() {
+    const int c = source_.Peek();
+    if (length_ == 0) first_ = c;
+    if (length_ < 3) start_ += static_cast<char>(c);
+    before_last_ = last_;
+    last_ = c;
+    ++length_;
+    if (word_) {
+      if (word_->start.size() < kShown + 1) word_->start += static_cast<char>(c);
+      ++word_->length;
+    }
+    source_.Skip();
+  }
+  // Notes the bytes skipped from here on in *word, until StopWord.
+  void StartWord(Word* word) { word_ = word; }
+  void StopWord() { word_ = nullptr; }
+
+  uint64_t length() const { return length_; }
+  int first() const { return first_; }
+  int last() const { return last_; }
+  int before_last() const { return before_last_; }
+  // The first three bytes.
+  const std::string& start() const { return start_; }
+
+ private:
+  Source& source_;
+  uint64_t length_ = 0;
+  int first_ = -1;
+  int last_ = -1;
+  int before_last_ = -1;
+  std::string start_;
+  Word* word_ = nullptr;
+};
+
+// Whether a line is one the editor writes for a colour: 0 to 15.
+bool ColourLine(const std::string& start, uint64_t length) {
+  if (length == 1) return start[0] >= '0' && start[0] <= '9';
+  return length == 2 && start[0] == '1' && start[1] >= '0' && start[1] <= '5';
 }
+
+template <typename Source>
+class Checker {
+ public:
+  Checker(Source& source, StoreCheck* check) : source_(source), check_(check), problems_(check) {}
+
+  void Run() {
+    while (source_.Peek() >= 0 && !beyond_) Line();
+    if (!beyond_) {
+      if (bytes_ > 0 && !ends_with_newline_) {
+        problems_.Add(line_number_, "no newline at the end of the file");
+      }
+      if (!stopped_ && read_ < kStoreIntegers) {
+        problems_.Add(line_number_ > 0 ? line_number_ : 1,
+                      "the file ends after " + std::to_string(read_) + " of the " + kTotal +
+                          " values");
+      }
+    }
+    check_->clean = all_colour_lines_ && line_number_ == kStoreIntegers && ends_with_newline_ &&
+                    !beyond_;
+    // every way the text can differ has a line above; this keeps the verdict
+    // and the listing from ever disagreeing
+    if (!check_->clean && check_->problem_count == 0) {
+      problems_.Add(1, "differs from what the editor writes");
+    }
+  }
+
+ private:
+  // One line, from its first byte to its newline or the end of the file.
+  void Line() {
+    ++line_number_;
+    if (read_ == kStoreIntegers) {
+      problems_.Add(line_number_, "more lines after the " + kTotal +
+                                      "th value; the editor never reads them and the next save "
+                                      "drops them");
+      beyond_ = true;
+      return;
+    }
+    LineSource<Source> line(source_);
+    // the problems of the line's items, shown after those of its shape
+    std::vector<std::string> item_problems;
+    uint64_t items_not_kept = 0;
+    auto add = [&](const std::string& what) {
+      if (item_problems.size() < kShownProblems) {
+        item_problems.push_back(what);
+      } else {
+        ++items_not_kept;
+      }
+    };
+
+    uint64_t items = 0;
+    uint64_t numbers = 0;
+    bool lexing = true;      // the reader still finds items on this line
+    bool checking = true;    // and they are still looked at
+    bool last_value = false;  // the 576th value was the line's last item
+    for (;;) {
+      while (IsStoreSpace(line.Peek())) line.Skip();
+      if (line.Peek() < 0) break;
+      if (!lexing) {
+        line.Skip();
+        continue;
+      }
+      ++items;
+      if (last_value && checking) {
+        add("more text after the " + kTotal +
+            "th value; the editor never reads it and the next save drops it");
+        beyond_ = true;
+        checking = false;
+      }
+      Word word;
+      line.StartWord(&word);
+      int32_t value = 0;
+      const StoreInteger kind = ParseStoreInteger(line, &value);
+      if (kind == StoreInteger::kNotNumber) {
+        while (line.Peek() >= 0 && !IsStoreSpace(line.Peek())) line.Skip();
+      }
+      line.StopWord();
+      if (kind != StoreInteger::kNumber) {
+        lexing = false;  // the reader's line ends at the first such item
+        if (!checking) continue;
+        const std::string what = kind == StoreInteger::kTooLarge
+                                     ? Shortened(word) + " is too large for a cell"
+                                     : Quote(word) + " is not a number";
+        if (stopped_) {
+          add(what);
+        } else {
+          stopped_ = true;
+          add(what + "; the editor stops reading here");
+          add("only " + std::to_string(read_) + " of the " + kTotal + " values are read");
+        }
+        continue;
+      }
+      ++numbers;
+      if (!checking) continue;
+      const std::string not_as_written = NotAsWritten(word, value);
+      if (!not_as_written.empty()) add(not_as_written);
+      if (!IsPaletteColour(value)) add("value " + Decimal(value) + " is outside 0 to 15");
+      if (!stopped_ && ++read_ == kStoreIntegers) last_value = true;
+    }
+
+    // the line's shape, from what was skipped
+    const bool cr = line.last() == '\r';
+    const uint64_t length = line.length() - (cr ? 1 : 0);
+    const int back = cr ? line.before_last() : line.last();
+    if (cr) problems_.Add(line_number_, "CR LF line end; the editor ends lines with LF only");
+    if (length == 0) {
+      problems_.Add(line_number_, "empty line");
+    } else if (items == 0) {
+      problems_.Add(line_number_, "white space only");
+    } else {
+      if (IsStoreSpace(line.first()) || IsStoreSpace(back)) {
+        problems_.Add(line_number_, "extra white space around the number");
+      }
+      if (numbers > 1) {
+        problems_.Add(line_number_, std::to_string(numbers) +
+                                        " numbers on one line; the editor writes one per line");
+      }
+    }
+    for (const std::string& what : item_problems) problems_.Add(line_number_, what);
+    check_->problem_count += items_not_kept;
+    if (cr || !ColourLine(line.start(), line.length())) all_colour_lines_ = false;
+
+    bytes_ += line.length();
+    ends_with_newline_ = source_.Peek() == '\n';
+    if (ends_with_newline_) {
+      source_.Skip();
+      ++bytes_;
+    }
+  }
+
+  const std::string kTotal = std::to_string(kStoreIntegers);
+  Source& source_;
+  StoreCheck* check_;
+  Problems problems_;
+  int64_t line_number_ = 0;
+  uint64_t bytes_ = 0;
+  bool ends_with_newline_ = false;
+  bool all_colour_lines_ = true;
+  int read_ = 0;          // values the editor reads
+  bool stopped_ = false;  // its reading failed on text before the last value
+  bool beyond_ = false;   // text after the last value was found
+};
+
+// A text held in memory, as a source.
+struct TextSource {
+  const std::string& text;
+  size_t i = 0;
+  int Peek() const { return i < text.size() ? static_cast<unsigned char>(text[i]) : -1; }
+  void Skip() { ++i; }
+};
 
 }  // namespace
 
 StoreCheck CheckStoreText(const std::string& text) {
   StoreCheck check;
-  std::vector<StoreProblem>& problems = check.problems;
-  const std::string kTotal = std::to_string(kStoreIntegers);
+  TextSource source{text};
+  Checker<TextSource>(source, &check).Run();
+  return check;
+}
 
-  int read = 0;          // values the editor reads
-  bool stopped = false;  // its reading failed on text before the last value
-  bool beyond = false;   // text after the last value was found
-  int line_number = 0;
-  size_t position = 0;
-  while (position < text.size() && !beyond) {
-    ++line_number;
-    const size_t newline = text.find('\n', position);
-    const size_t line_end = newline == std::string::npos ? text.size() : newline;
-    std::string line = text.substr(position, line_end - position);
-    position = newline == std::string::npos ? text.size() : newline + 1;
-    auto add = [&](const std::string& what) { problems.push_back({line_number, what}); };
-
-    if (read == kStoreIntegers) {
-      add("more lines after the " + kTotal +
-          "th value; the editor never reads them and the next save drops them");
-      beyond = true;
-      break;
-    }
-
-    // the line's shape
-    if (!line.empty() && line.back() == '\r') {
-      add("CR LF line end; the editor ends lines with LF only");
-      line.pop_back();
-    }
-    const std::vector<Item> items = LexLine(line);
-    if (line.empty()) {
-      add("empty line");
-    } else if (items.empty()) {
-      add("white space only");
-    } else {
-      if (IsStoreSpace(line.front()) || IsStoreSpace(line.back())) {
-        add("extra white space around the number");
-      }
-      const auto numbers =
-          std::count_if(items.begin(), items.end(),
-                        [](const Item& item) { return item.kind == StoreInteger::kNumber; });
-      if (numbers > 1) {
-        add(std::to_string(numbers) + " numbers on one line; the editor writes one per line");
-      }
-    }
-
-    // what the editor reads from it
-    for (size_t i = 0; i < items.size(); ++i) {
-      const Item& item = items[i];
-      const std::string word = line.substr(item.start, item.end - item.start);
-      if (item.kind != StoreInteger::kNumber) {
-        const std::string what = item.kind == StoreInteger::kTooLarge
-                                     ? word + " is too large for a cell"
-                                     : Quote(word) + " is not a number";
-        if (stopped) {
-          add(what);
-        } else {
-          stopped = true;
-          add(what + "; the editor stops reading here");
-          add("only " + std::to_string(read) + " of the " + kTotal + " values are read");
-        }
-        break;
-      }
-      const std::string not_as_written = NotAsWritten(word, item.value);
-      if (!not_as_written.empty()) add(not_as_written);
-      if (!IsPaletteColour(item.value)) add("value " + Decimal(item.value) + " is outside 0 to 15");
-      if (!stopped && ++read == kStoreIntegers && i + 1 < items.size()) {
-        add("more text after the " + kTotal +
-            "th value; the editor never reads it and the next save drops it");
-        beyond = true;
-        break;
-      }
-    }
-  }
-
-  if (!beyond) {
-    if (!text.empty() && text.back() != '\n') {
-      problems.push_back({line_number, "no newline at the end of the file"});
-    }
-    if (!stopped && read < kStoreIntegers) {
-      problems.push_back({std::max(line_number, 1), "the file ends after " + std::to_string(read) +
-                                                        " of the " + kTotal + " values"});
-    }
-  }
-
-  check.clean = WrittenByEditor(text);
-  // every way the text can differ has a line above; this keeps the verdict
-  // and the listing from ever disagreeing
-  if (!check.clean && problems.empty()) {
-    problems.push_back({1, "differs from what the editor writes"});
-  }
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const StoreProblem& a, const StoreProblem& b) { return a.line < b.line; });
+StoreCheck CheckStoreFile(InputFile& in) {
+  StoreCheck check;
+  Checker<InputFile>(in, &check).Run();
   return check;
 }

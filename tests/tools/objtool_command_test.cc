@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
-
 #include <string>
 #include <vector>
 
 #include "store/store.h"
 #include "support/temp_dir.h"
+#include "tools/objtool.h"
+#include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
@@ -24,8 +26,8 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
   } cases[] = {
       {{"--help"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
       {{"-h"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
-      {{"check", "--help"}, "Usage: objtool check [FILE]\n"},
-      {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain]\n"},
+      {{"check", "--help"}, "Usage: objtool check [FILE...]\n"},
+      {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
       {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
       // help wins over arguments that would be a usage error
@@ -54,7 +56,6 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
       {{}, "objtool: no command given; see objtool --help\n"},
       {{"draw"}, "objtool: unknown command \"draw\"; see objtool --help\n"},
       {{"--verbose"}, "objtool: unknown option --verbose; see objtool --help\n"},
-      {{"check", "a", "b"}, "objtool: check: too many arguments; see objtool check --help\n"},
       {{"check", "-x"}, "objtool: check: unknown option -x; see objtool check --help\n"},
       {{"show", "--kind", "tree"},
        "objtool: show: unknown kind \"tree\"; the kinds are wall, floor and player; see objtool "
@@ -89,6 +90,73 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
   EXPECT_EQ(ReadFileOrDie("objects"), StoreText(WorkedExample()));
 }
 
+// The forms a shell user types by reflex, and show's colour rule with
+// standard output a pipe: each line with its exit status and both streams.
+TEST(ObjtoolCommand, CommandLineTable) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(WorkedExample());
+  WriteFileOrDie("objects", store);
+  WriteFileOrDie("-dash", store);
+  std::string bad = store;
+  bad.replace(24, 2, "4 \n");  // line 13
+  bad += "0\n";
+  WriteFileOrDie("bad", bad);
+  const std::string bad_listing =
+      "bad:13: extra white space around the number\n"
+      "bad:577: more lines after the 576th value; the editor never reads them and the next "
+      "save drops them\n";
+
+  const std::string wall = "wall\n" + PlainPicture(WorkedExample()[0]);
+  const std::string colour_wall = "wall\n" + ColourPicture(WorkedExample()[0]);
+  const std::string version = std::string(kObjtoolVersion) + "\n";
+  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm"};
+  struct Case {
+    Args env;
+    Args args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // combined short options, abbreviations, values both ways, options anywhere
+      {{}, {"show", "-pk", "wall"}, 0, wall, ""},
+      {{}, {"show", "--kin", "wall", "--pl"}, 0, wall, ""},
+      {{}, {"show", "objects", "--kind=wall", "-p"}, 0, wall, ""},
+      {{}, {"show", "-p", "-k", "wall", "--", "-dash"}, 0, wall, ""},
+      {{}, {"check", "--version"}, 0, version, ""},
+      {{}, {"--vers"}, 0, version, ""},
+      {{}, {"export", "-o", "x.png", "--sc"},
+       2, "", "objtool: export: option --scale needs a value; see objtool export --help\n"},
+      // colour: never into a pipe unless asked for; the choice beats NO_COLOR and TERM
+      {no_colour_rule, {"show", "-k", "wall"}, 0, wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=always"}, 0, colour_wall, ""},
+      {{"NO_COLOR=1"}, {"show", "-k", "wall", "--color", "always"}, 0, colour_wall, ""},
+      {{"TERM=dumb"}, {"show", "-k", "wall", "--col=always"}, 0, colour_wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=never"}, 0, wall, ""},
+      {no_colour_rule, {"show", "-k", "wall", "--color=always", "--plain"}, 0, wall, ""},
+      {{}, {"show", "--color=sometimes"},
+       2, "", "objtool: show: --color must be auto, always or never, not \"sometimes\"; see "
+              "objtool show --help\n"},
+      // several stores: 1 for problems, 2 for one that cannot be read, which wins
+      {{}, {"check", "objects", "objects"}, 0, "", ""},
+      {{}, {"check", "objects", "bad"}, 1, bad_listing, "objtool: bad: 2 problems\n"},
+      {{}, {"check", "bad", "missing", "objects"},
+       2, bad_listing, "objtool: bad: 2 problems\nobjtool: missing: No such file or directory\n"},
+      {{}, {"check", "missing", "bad"},
+       2, bad_listing, "objtool: missing: No such file or directory\nobjtool: bad: 2 problems\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const ToolRun run = RunToolWithEnv(c.env, c.args, folder.path());
+    EXPECT_EQ(run.exit_code, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFileOrDie("objects"), store);
+  EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"-dash", "bad", "objects"}));
+}
+
 // ---------------------------------------------------------------- check
 
 TEST(ObjtoolCheck, ExitStatusAndListing) {
@@ -114,12 +182,28 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   run = RunTool({"check", "missing"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: could not open missing: No such file or directory\n");
+  EXPECT_EQ(run.err, "objtool: missing: No such file or directory\n");
 
   ASSERT_EQ(mkdir("folder", 0755), 0);
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "objtool: folder is a directory\n");
+  EXPECT_EQ(run.err, "objtool: folder: is a directory\n");
+}
+
+// A file of a million problems: the first 100 listed, the rest counted.
+TEST(ObjtoolCheck, ListsTheFirstHundredProblems) {
+  ScopedTempDir folder;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "x\n";
+  WriteFileOrDie("many", text);
+  const ToolRun run = RunTool({"check", "many"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 101) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+            "many:1: \"x\" is not a number; the editor stops reading here\n");
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+            "\u2026 and 201 more problems\n");
+  EXPECT_EQ(run.err, "objtool: many: 301 problems\n");
 }
 
 // ---------------------------------------------------------------- show
@@ -155,7 +239,7 @@ TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
   run = RunTool({"show", "gone"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: could not open gone: No such file or directory\n");
+  EXPECT_EQ(run.err, "objtool: gone: No such file or directory\n");
 }
 
 // ---------------------------------------------------------------- export and import
@@ -250,7 +334,7 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
        [] { WriteArgbPng("in.png", 16, 13, std::vector<uint32_t>(16 * 13, 0xFF000000)); },
        {},
        "objtool: in.png: 16 x 13 pixels, not 16 x 12 cells of N x N pixels\n"},
-      {"a missing image", [] {}, {}, "objtool: could not open in.png: No such file or directory\n"},
+      {"a missing image", [] {}, {}, "objtool: in.png: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,11 +358,15 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   ScopedTempDir folder;
   WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
   ASSERT_EQ(mkdir("shelf", 0755), 0);
-  const ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
+  // the store's own messages, with the store's name first
+  ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
-            "objtool: shelf is a directory; the picture is kept in the history: objtool restore 1 "
+            "objtool: shelf: is a directory; the picture is kept in the history: objtool restore 1 "
             "shelf\n");
+  run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: o/o: could not open the folder of it: No such file or directory\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
@@ -293,14 +381,14 @@ TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
     SCOPED_TRACE(out);
     const ToolRun run = RunTool({"export", "-o", out}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "objtool: " + out + " is the store objects; export never writes over the store\n");
+    EXPECT_EQ(run.err, "objtool: " + out + ": is the store objects; export never writes over the store\n");
     EXPECT_EQ(ReadFileOrDie("objects"), store);
   }
   // a store named by a link is still the store
   const ToolRun run = RunTool({"export", "link.png", "-o", "objects"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
-            "objtool: objects is the store link.png; export never writes over the store\n");
+            "objtool: objects: is the store link.png; export never writes over the store\n");
   EXPECT_EQ(ReadFileOrDie("objects"), store);
 }
 

@@ -3,27 +3,35 @@
 #include "tools/picture_png.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "display/palette.h"
-#include "display/png_file.h"
 #include "support/temp_dir.h"
+#include "tools/png_writer.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
 
-// The image objtool export writes: the pictures' pixels, then the indexed PNG.
+// The image objtool export writes: the pictures' rows, then the indexed PNG.
 bool WritePicturePng(const std::string& path, const StorePictures& pictures, int only, int scale,
                      std::string* error) {
-  std::vector<uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  return PicturePixels(pictures, only, scale, &pixels, &width, &height, error) &&
-         WriteIndexedPng(path, width, height, pixels.data(), 16, error);
+  if (!CheckExportColours(pictures, only, error)) return false;
+  const ExportImage image(pictures, only, scale);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  const bool ok = WriteIndexedPngTo(fd, image.width(), image.height(), 16,
+                                    [&](int y, uint8_t* row) { image.Row(y, row); }, error);
+  return close(fd) == 0 && ok;
 }
 
 TEST(ExportPng, IndexedImageInTheEditorsSixteenColours) {
@@ -191,6 +199,41 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
       {"not the scale asked for",
        [&](const std::string& path) { WriteArgbPng(path, 16, 12, PictureArgb(picture, 1)); },
        3, "16 x 12 pixels, not 16 x 12 cells of 3 x 3 pixels (48 x 36 pixels)"},
+      {"a palette index past the palette's end",
+       [&](const std::string& path) {
+         std::vector<uint8_t> indices(16 * 12, 1);
+         indices[3 * 16 + 5] = 9;
+         indices[7 * 16 + 10] = 12;
+         WritePalettePng(path, 16, 12, {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA}, indices);
+       },
+       0, "pixel (5, 3) has colour index 9, past the end of the image's 4-colour palette"},
+      {"interlaced: the first bad index in row order, not in decoding order",
+       [&](const std::string& path) {
+         std::vector<uint8_t> indices(32 * 24, 0);
+         indices[3 * 32 + 5] = 4;  // in Adam7's last passes
+         indices[8 * 32 + 0] = 7;  // in its first pass
+         WritePalettePng(path, 32, 24, {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA}, indices, true);
+       },
+       0, "pixel (5, 3) has colour index 4, past the end of the image's 4-colour palette"},
+      {"interlaced: a cell of mixed colours",
+       [&](const std::string& path) {
+         std::vector<uint32_t> pixels(48 * 36, 0xFF000000);
+         pixels[(7 * 3 + 2) * 48 + 5 * 3 + 2] = 0xFFFFFFFF;  // the last pixel of cell (5, 7)
+         WriteArgbPng(path, 48, 36, pixels, true);
+       },
+       3, "mixed colours #000000 and #FFFFFF in one cell, at cell (5, 7)"},
+      {"a declared size that fits no scale, refused before decoding",
+       [&](const std::string& path) {
+         WriteArgbPng(path, 16, 12, PictureArgb(picture, 1));
+         WriteFileOrDie(path, WithDeclaredSize(ReadFileOrDie(path), 4000, 3001));
+       },
+       0, "4000 x 3001 pixels, not 16 x 12 cells of N x N pixels"},
+      {"cells larger than the largest scale",
+       [&](const std::string& path) {
+         WriteArgbPng(path, 16, 12, PictureArgb(picture, 1));
+         WriteFileOrDie(path, WithDeclaredSize(ReadFileOrDie(path), 16 * 257, 12 * 257));
+       },
+       0, "4112 x 3084 pixels: cells larger than 256 x 256 pixels"},
       {"not a PNG image",
        [&](const std::string& path) { WriteFileOrDie(path, "GIF89a, not a PNG at all"); },
        0, "not a PNG image"},
@@ -210,12 +253,61 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
   }
 }
 
+TEST(ImportPng, TakesPaletteAndInterlacedImages) {
+  ScopedTempDir folder;
+  const ObjectImage picture = PalettePictures()[1];
+  std::string error;
+  ObjectImage image{};
+
+  WriteArgbPng(folder.File("adam7.png"), 48, 36, PictureArgb(picture, 3), true);
+  ASSERT_TRUE(ImportPng(folder.File("adam7.png"), 0, &image, &error)) << error;
+  EXPECT_EQ(image, picture);
+
+  // a palette of its own order, shorter than 16, every index within it
+  const std::vector<uint32_t> reversed = {0xFFFFFF, 0xFFFF55, 0xFF55FF, 0xFF5555, 0x55FFFF,
+                                          0x55FF55, 0x5555FF, 0x555555};
+  std::vector<uint8_t> indices(16 * 12);
+  ObjectImage expected{};
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      const int entry = (column * 3 + row) % 8;
+      indices[row * 16 + column] = static_cast<uint8_t>(entry);
+      expected[CellIndex(column, row)] = 15 - entry;
+    }
+  }
+  WritePalettePng(folder.File("short.png"), 16, 12, reversed, indices);
+  image = {};
+  ASSERT_TRUE(ImportPng(folder.File("short.png"), 1, &image, &error)) << error;
+  EXPECT_EQ(image, expected);
+}
+
+// The largest size allowed, declared by a file of a few hundred bytes:
+// refused for its missing data without holding the image in memory, which
+// the address-space limit would not allow.
+TEST(ImportPng, LargestSizeWithoutItsDataInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
+#else
+  ScopedTempDir folder;
+  WriteArgbPng("in.png", 16, 12, PictureArgb(PalettePictures()[0], 1));
+  WriteFileOrDie("in.png", WithDeclaredSize(ReadFileOrDie("in.png"), 4096, 3072));
+  WriteFileOrDie("objects", StoreText(WorkedExample()));
+  const ProgramRun run = RunProgram(
+      {"sh", "-c", "ulimit -v 65536 && exec \"$0\" import wall in.png", ObjtoolPath()},
+      folder.path());
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_EQ(run.err.rfind("objtool: in.png: damaged PNG image (", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(ReadFileOrDie("objects"), StoreText(WorkedExample()));
+#endif
+}
+
 TEST(ImportPng, DamagedAndMissingFiles) {
   ScopedTempDir folder;
   std::string error;
   ObjectImage image{};
   EXPECT_FALSE(ImportPng("missing.png", 0, &image, &error));
-  EXPECT_EQ(error, "could not open missing.png: No such file or directory");
+  EXPECT_EQ(error, "missing.png: No such file or directory");
 
   ASSERT_TRUE(WritePicturePng("whole.png", PalettePictures(), 0, 1, &error)) << error;
   const std::string whole = ReadFileOrDie("whole.png");

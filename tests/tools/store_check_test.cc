@@ -235,4 +235,47 @@ TEST(StoreCheck, EveryByteChangeIsReported) {
   }
 }
 
+// Beyond the first problems only a count is kept, and a long word shows
+// only its start: a check's output stays short whatever the file.
+TEST(StoreCheck, KeepsTheFirstProblemsAndShortWords) {
+  std::string xs;
+  for (int i = 0; i < 1000; ++i) xs += "x\n";
+  StoreCheck check = CheckStoreText(xs);
+  ASSERT_EQ(check.problems.size(), kShownProblems);
+  // "x" on line 1 stops the reading (two problems), then one per line
+  EXPECT_EQ(check.problem_count, 1001u);
+  EXPECT_EQ(check.problems[99].line, 99);
+  EXPECT_FALSE(check.clean);
+
+  const std::string digits(100000, '7');
+  const std::string zeros = "0" + std::string(100000, '0') + "5";
+  const std::string word = "abc" + std::string(100000, 'z');
+  const ProblemCase cases[] = {
+      {"a number too large, of 100000 digits", [&] { return WithLine(2, digits); },
+       {"2: 777777777777777777777777... is too large for a cell" + kStops, "2: only 1" + kReads}},
+      {"a value with 100000 leading zeros", [&] { return WithLine(2, zeros); },
+       {"2: 000000000000000000000000...: leading zeros; the editor writes 5"}},
+      {"a long word", [&] { return WithLine(2, word); },
+       {"2: \"abczzzzzzzzzzzzzzzzzzzzz...\" is not a number" + kStops, "2: only 1" + kReads}},
+  };
+  for (const ProblemCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Listing(CheckStoreText(c.text())), c.expected);
+  }
+}
+
+// A line of many problems: the problems of its shape, found only at its
+// end, still come first, and the count holds those not kept.
+TEST(StoreCheck, OneLineOfManyProblems) {
+  std::string line;
+  for (int i = 0; i < 500; ++i) line += " 99";
+  const StoreCheck check = CheckStoreText("x\n" + line + "\n");
+  ASSERT_EQ(check.problems.size(), kShownProblems);
+  EXPECT_EQ(check.problem_count, 2u + 2u + 500u);
+  EXPECT_EQ(check.problems[2].what, "extra white space around the number");
+  EXPECT_EQ(check.problems[3].what, "500 numbers on one line; the editor writes one per line");
+  EXPECT_EQ(check.problems[4].what, "value 99 is outside 0 to 15");
+  EXPECT_EQ(check.problems[99].line, 2);
+}
+
 }  // namespace

@@ -25,8 +25,20 @@ StorePictures PalettePictures() {
   return pictures;
 }
 
+std::string ObjtoolPath() { return OBJTOOL_PATH; }
+
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<std::string> argv = {OBJTOOL_PATH};
+  return RunToolWithEnv({}, args, folder);
+}
+
+ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                       const std::string& folder) {
+  std::vector<std::string> argv;
+  if (!env.empty()) {
+    argv.push_back("env");
+    argv.insert(argv.end(), env.begin(), env.end());
+  }
+  argv.push_back(OBJTOOL_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   ProgramRun program = RunProgram(argv, folder);
   ToolRun run;
@@ -39,7 +51,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder)
 namespace {
 
 // Writes rows of the given layout; plain data only across libpng's longjmp.
-bool WritePng(FILE* file, int width, int height, int depth, int colour_type, png_bytepp rows) {
+bool WritePng(FILE* file, int width, int height, int depth, int colour_type, png_bytepp rows,
+              bool interlaced, const std::vector<png_color>& palette) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -48,8 +61,14 @@ bool WritePng(FILE* file, int width, int height, int depth, int colour_type, png
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, depth, colour_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, depth, colour_type,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) {
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    // fixtures may hold indices past the palette's end, which libpng would refuse
+    png_set_check_for_invalid_index(png, 0);
+  }
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -58,12 +77,14 @@ bool WritePng(FILE* file, int width, int height, int depth, int colour_type, png
 }
 
 void WriteBytes(const std::string& path, int width, int height, int depth, int colour_type,
-                std::vector<png_byte>& bytes, size_t row_bytes) {
+                std::vector<png_byte>& bytes, size_t row_bytes, bool interlaced = false,
+                const std::vector<png_color>& palette = {}) {
   std::vector<png_bytep> rows(height);
   for (int y = 0; y < height; ++y) rows[y] = bytes.data() + y * row_bytes;
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
-  const bool ok = WritePng(file, width, height, depth, colour_type, rows.data());
+  const bool ok =
+      WritePng(file, width, height, depth, colour_type, rows.data(), interlaced, palette);
   ASSERT_EQ(std::fclose(file), 0);
   ASSERT_TRUE(ok) << "could not write " << path;
 }
@@ -101,7 +122,7 @@ bool ReadPng(FILE* file, RawPng* raw, std::vector<png_byte>* bytes) {
 }  // namespace
 
 void WriteArgbPng(const std::string& path, int width, int height,
-                  const std::vector<uint32_t>& pixels) {
+                  const std::vector<uint32_t>& pixels, bool interlaced) {
   std::vector<png_byte> bytes;
   for (uint32_t argb : pixels) {
     bytes.push_back(static_cast<png_byte>(argb >> 16));
@@ -109,7 +130,7 @@ void WriteArgbPng(const std::string& path, int width, int height,
     bytes.push_back(static_cast<png_byte>(argb));
     bytes.push_back(static_cast<png_byte>(argb >> 24));
   }
-  WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, bytes, width * 4u);
+  WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, bytes, width * 4u, interlaced);
 }
 
 void WriteRgb16Png(const std::string& path, int width, int height,
@@ -126,6 +147,43 @@ void WriteGreyPng(const std::string& path, int width, int height,
                   const std::vector<uint8_t>& pixels) {
   std::vector<png_byte> bytes(pixels.begin(), pixels.end());
   WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_GRAY, bytes, width);
+}
+
+void WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<uint32_t>& palette, const std::vector<uint8_t>& indices,
+                     bool interlaced) {
+  std::vector<png_color> colours;
+  for (uint32_t argb : palette) {
+    colours.push_back(png_color{static_cast<png_byte>(argb >> 16), static_cast<png_byte>(argb >> 8),
+                                static_cast<png_byte>(argb)});
+  }
+  std::vector<png_byte> bytes(indices.begin(), indices.end());
+  WriteBytes(path, width, height, 8, PNG_COLOR_TYPE_PALETTE, bytes, width, interlaced, colours);
+}
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes, size_t from, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < from + size; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(std::string* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+}  // namespace
+
+std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height) {
+  // the signature (8), IHDR's length and type (8), then width and height
+  PutBigEndian(&png, 16, width);
+  PutBigEndian(&png, 20, height);
+  PutBigEndian(&png, 29, Crc32(png, 12, 17));  // over the type and the 13 data bytes
+  return png;
 }
 
 RawPng ReadRawPng(const std::string& path) {

@@ -21,12 +21,27 @@ struct ToolRun {
   std::string err;
 };
 
+// The objtool binary under test.
+std::string ObjtoolPath();
+
 // Runs the objtool binary with `args` in the folder `folder`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder);
+// The same through env(1): `env` holds its arguments, as "NAME=value" or
+// "-u", "NAME".
+ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                       const std::string& folder);
 
 // Writes an 8-bit RGBA PNG of 0xAARRGGBB pixels, row by row.
 void WriteArgbPng(const std::string& path, int width, int height,
-                  const std::vector<uint32_t>& pixels);
+                  const std::vector<uint32_t>& pixels, bool interlaced = false);
+// Writes an 8-bit palette PNG with these 0xRRGGBB entries; the indices may
+// point past the palette's end.
+void WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<uint32_t>& palette, const std::vector<uint8_t>& indices,
+                     bool interlaced = false);
+// The bytes of a PNG with the width and height its header declares
+// changed, the header's checksum made right again.
+std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height);
 // Writes a 16-bit RGB PNG; three samples per pixel, row by row.
 void WriteRgb16Png(const std::string& path, int width, int height,
                    const std::vector<uint16_t>& samples);

@@ -1,0 +1,177 @@
+// Where export writes and what a failure leaves: a regular image is
+// replaced only by a complete one, anything else is written straight to
+// and never removed, and nothing but the run's own new file ever goes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "tools/tool_fixtures.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+ProgramRun Shell(const std::string& script, const std::string& folder) {
+  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
+}
+
+// A character device like /dev/full (1, 7), made in the test's folder;
+// false where this process may not make or open one.
+bool MakeFullDevice(const std::string& path) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool IsFullDevice(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 7);
+}
+
+std::string LinkTarget(const std::string& path) {
+  char buffer[256];
+  const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? "<not a link>" : std::string(buffer, static_cast<size_t>(n));
+}
+
+void ExpectTheImage(const std::string& path) {
+  const RawPng png = ReadRawPng(path);
+  EXPECT_EQ(png.width, 48);
+  EXPECT_EQ(png.height, 12);
+  ASSERT_EQ(png.pixels.size(), 48u * 12u);
+  EXPECT_EQ(png.pixels[0 * 48 + 16 + 0], PalettePictures()[1][CellIndex(0, 0)]);
+}
+
+class ObjtoolExport : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFileOrDie("objects", StoreText(PalettePictures())); }
+  ScopedTempDir folder_;
+};
+
+// Failures on targets that are not regular files: one line, and the
+// device and every link left as they were.
+TEST_F(ObjtoolExport, DevicesAndLinksToThemSurviveAFailure) {
+  if (!MakeFullDevice("full")) GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+  ASSERT_EQ(symlink("full", "link"), 0);
+  ASSERT_EQ(symlink("/proc/self/fd/1", "stdout-link"), 0);
+  struct Case {
+    const char* script;
+    std::string err;
+  } cases[] = {
+      {"exec \"$OBJTOOL\" export -o full", "objtool: full: No space left on device\n"},
+      {"exec \"$OBJTOOL\" export -o link", "objtool: link: No space left on device\n"},
+      {"exec \"$OBJTOOL\" export -o - > full", "objtool: -: No space left on device\n"},
+      {"exec \"$OBJTOOL\" export -o stdout-link > full",
+       "objtool: stdout-link: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ProgramRun run = Shell(c.script, folder_.path());
+    EXPECT_EQ(run.exit_code(), 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(IsFullDevice("full"));
+    EXPECT_EQ(LinkTarget("link"), "full");
+    EXPECT_EQ(LinkTarget("stdout-link"), "/proc/self/fd/1");
+    EXPECT_EQ(FolderEntries(folder_.path()), (Names{"full", "link", "objects", "stdout-link"}));
+  }
+}
+
+TEST_F(ObjtoolExport, StraightIntoAFifoAndThroughALinkToStandardOutput) {
+  ASSERT_EQ(symlink("/proc/self/fd/1", "stdout-link"), 0);
+  const ToolRun run = RunTool({"export", "-o", "stdout-link"}, folder_.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  WriteFileOrDie("got.png", run.out);
+  ExpectTheImage("got.png");
+  EXPECT_EQ(LinkTarget("stdout-link"), "/proc/self/fd/1");
+
+  const ProgramRun fifo = Shell(
+      "mkfifo out.fifo || exit 9; (exec cat out.fifo > fifo.png) & r=$!; "
+      "\"$OBJTOOL\" export -o out.fifo; s=$?; wait $r; exit $s",
+      folder_.path());
+  EXPECT_EQ(fifo.exit_code(), 0) << fifo.err;
+  ExpectTheImage("fifo.png");
+  struct stat st;
+  ASSERT_EQ(lstat("out.fifo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A regular image is replaced whole, through a link as well, which stays a
+// link; a new name is created; no new file is left behind.
+TEST_F(ObjtoolExport, RegularImagesReplacedWhole) {
+  WriteFileOrDie("old.png", "the previous image");
+  ASSERT_EQ(chmod("old.png", 0640), 0);
+  ASSERT_EQ(symlink("old.png", "link.png"), 0);
+  ASSERT_EQ(symlink("new.png", "dangling.png"), 0);
+  const std::string longest(255, 'n');  // the longest name a folder takes
+  WriteFileOrDie(longest, "the previous image");
+  for (const std::string& out : {std::string("link.png"), std::string("dangling.png"),
+                                 std::string("fresh.png"), longest}) {
+    SCOPED_TRACE(out);
+    const ToolRun run = RunTool({"export", "-o", out}, folder_.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    ExpectTheImage(out);
+  }
+  EXPECT_EQ(LinkTarget("link.png"), "old.png");
+  EXPECT_EQ(LinkTarget("dangling.png"), "new.png");
+  struct stat st;
+  ASSERT_EQ(stat("old.png", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the replaced image's permissions
+  EXPECT_EQ(FolderEntries(folder_.path()),
+            (Names{"dangling.png", "fresh.png", "link.png", "new.png", longest, "objects",
+                   "old.png"}));
+}
+
+// A failure at any point leaves the previous image byte for byte, and no
+// new file: before writing (a value without a colour), while writing (the
+// file-size limit), and when the folder takes no new file.
+TEST_F(ObjtoolExport, APreviousImageSurvivesAFailure) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char* script;
+    std::string err;
+  } cases[] = {
+      {"a store value without a colour",
+       [] {
+         StorePictures pictures = PalettePictures();
+         pictures[0][0] = 99;
+         WriteFileOrDie("objects", StoreText(pictures));
+       },
+       "exec \"$OBJTOOL\" export -o out.png",
+       "objtool: objects: the wall's cell (0, 0) holds 99, which is not a colour 0 to 15; nothing "
+       "exported\n"},
+      // sh counts the limit in blocks of 512 bytes
+      {"the file-size limit", [] {}, "ulimit -f 1 && exec \"$OBJTOOL\" export -s 64 -o out.png",
+       "objtool: out.png: File too large\n"},
+      {"an unknown kind", [] {}, "exec \"$OBJTOOL\" export -k roof -o out.png",
+       "objtool: export: unknown kind \"roof\"; the kinds are wall, floor and player; see objtool "
+       "export --help\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileOrDie("objects", StoreText(PalettePictures()));
+    WriteFileOrDie("out.png", "the previous image");
+    c.prepare();
+    const ProgramRun run = Shell(c.script, folder_.path());
+    EXPECT_NE(run.exit_code(), 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFileOrDie("out.png"), "the previous image");
+    EXPECT_EQ(FolderEntries(folder_.path()), (Names{"objects", "out.png"}));
+  }
+}
+
+}  // namespace
