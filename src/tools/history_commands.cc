@@ -1,6 +1,7 @@
 #include "tools/history_commands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "store/store.h"
@@ -29,6 +30,22 @@ const char* ReasonColour(HistoryReason reason) {
 int Fail(std::ostream& err, const std::string& file, const std::string& why) {
   err << "objtool: " << file << ": " << why << '\n';
   return kExitFailure;
+}
+
+// The whole text of a store or history entry; false with the reason alone.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
+  InputFile in;
+  if (!in.Open(path, error)) return false;
+  text->clear();
+  for (int byte = in.Peek(); byte >= 0; byte = in.Peek()) {
+    text->push_back(static_cast<char>(byte));
+    in.Skip();
+  }
+  if (in.read_error() != 0) {
+    *error = std::strerror(in.read_error());
+    return false;
+  }
+  return true;
 }
 
 // The history of the store `path`, found but not made; false with a

@@ -42,7 +42,7 @@ struct ToolResult {
 ToolResult Objtool(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = RunObjtool(args, out, err);
+  const int status = RunObjtool(args, out, err, false);
   return {status, out.str(), err.str()};
 }
 

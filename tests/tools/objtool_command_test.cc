@@ -366,7 +366,10 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
             "shelf\n");
   run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "objtool: o/o: could not open the folder of it: No such file or directory\n");
+  EXPECT_EQ(run.err,
+            "objtool: o/o: could not open the folder of it: No such file or directory; the "
+            "picture could not be kept either: could not find the folder of o/o: No such file "
+            "or directory\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
