@@ -152,11 +152,23 @@ def run_without_display(argv, cwd, env_changes, timeout=10):
 
 # ------------------------------------------------------------------ the session
 
+def window_title(cwd):
+    """The title objedit gives its window when started in cwd: where the
+    pictures go."""
+    return "objedit \u2014 " + os.path.join(os.path.realpath(cwd), "objects")
+
+
+def ere_escape(text):
+    """`text` as a POSIX extended regular expression matching itself, for
+    xdotool's search."""
+    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
+
+
 class X11Session:
     """An Xvfb server on a free display, the programs started in it and the
     window of the last one."""
 
-    def __init__(self, palette, width=1024, height=768, window_name="objedit"):
+    def __init__(self, palette, width=1024, height=768, window_name=None):
         self.palette = palette
         # the lowest palette index of each colour: how a window pixel reads
         self._index_of = {}
@@ -164,6 +176,7 @@ class X11Session:
             self._index_of.setdefault(rgb, index)
         self.width = width
         self.height = height
+        # None: objedit's own title for the folder the program starts in
         self.window_name = window_name
         self.window = None  # the window that input and screenshots go to
         self._programs = []
@@ -251,19 +264,20 @@ class X11Session:
         self.move_root(0, 0)
         program = Program(argv, cwd, self.env())
         self._programs.append(program)
-        program.window = self.find_window(program)
+        program.window = self.find_window(program, self.window_name or window_title(cwd))
         self.window = program.window
         return program
 
-    def find_window(self, program, timeout=TOOL_TIMEOUT):
-        """The program's visible window: one with the name that no other running program has."""
+    def find_window(self, program, name, timeout=TOOL_TIMEOUT):
+        """The program's visible window named exactly `name`, one that no
+        other running program has."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if not program.running():
                 raise SessionError("the program ended with status %s before showing a window: %s"
                                    % (program.process.returncode, program.stderr()))
             found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % self.window_name],
+                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % ere_escape(name)],
                 env=self.env(), capture_output=True, timeout=TOOL_TIMEOUT,
                 stdin=subprocess.DEVNULL).stdout.split()
             # X hands an ended client's window ids out again: only the
@@ -273,7 +287,7 @@ class X11Session:
             if new:
                 return new[-1]
             time.sleep(0.02)
-        raise SessionError("no visible window named %r within %gs" % (self.window_name, timeout))
+        raise SessionError("no visible window named %r within %gs" % (name, timeout))
 
     # -------------------------------------------------------------- geometry
 
