@@ -29,16 +29,19 @@ run: deps $(BUILD)/Makefile
 
 test: deps test-fast test-asan
 
-# everything: the programs, every test, the benchmarks and the fuzzer
+# everything: the programs, every test, the benchmarks and the fuzzer (also
+# in a tree configured by hand without the tests)
 test-fast: $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE no-sanitizer
 
 bench: deps $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target objedit_bench
 	$(BUILD)/bench/objedit_bench
 
@@ -55,10 +58,12 @@ deb:
 	scripts/make-deb $(DEB_BUILD) .
 
 screenshots: $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target make_screenshots
 	$(BUILD)/tests/make_screenshots docs
 
 fuzz: deps $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) --target store_fuzzer
 	$(BUILD)/tests/store/store_reader_fuzzer -max_total_time=$(or $(FUZZ_SECONDS),300) -max_len=8192 \
 	  -timeout=10 -artifact_prefix=$(BUILD)/tests/store/ \

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     return AnswerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                              std::cerr);
   }
+  // the user's character set, so that the window system takes the title
+  // (a UTF-8 dash and path) as text rather than as Latin-1 bytes
+  std::setlocale(LC_CTYPE, "");
   backend::SetWindowTitle(WindowTitle());
   StartUp();
   RunMainMenu();

@@ -158,12 +158,6 @@ def window_title(cwd):
     return "objedit \u2014 " + os.path.join(os.path.realpath(cwd), "objects")
 
 
-def ere_escape(text):
-    """`text` as a POSIX extended regular expression matching itself, for
-    xdotool's search."""
-    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
-
-
 class X11Session:
     """An Xvfb server on a free display, the programs started in it and the
     window of the last one."""
@@ -270,24 +264,36 @@ class X11Session:
 
     def find_window(self, program, name, timeout=TOOL_TIMEOUT):
         """The program's visible window named exactly `name`, one that no
-        other running program has."""
+        other running program has. xdotool's search by name skips a name held
+        as UTF-8, so the windows of objedit's class are found and their names
+        compared."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if not program.running():
                 raise SessionError("the program ended with status %s before showing a window: %s"
                                    % (program.process.returncode, program.stderr()))
             found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % ere_escape(name)],
+                ["xdotool", "search", "--onlyvisible", "--classname", "^objedit$"],
                 env=self.env(), capture_output=True, timeout=TOOL_TIMEOUT,
                 stdin=subprocess.DEVNULL).stdout.split()
             # X hands an ended client's window ids out again: only the
             # windows of programs still running are taken
             taken = {p.window for p in self._programs if p is not program and p.running()}
             new = [w.decode() for w in found if w.decode() not in taken]
-            if new:
-                return new[-1]
+            named = [w for w in new if self.window_name_of(w) == name]
+            if named:
+                return named[-1]
             time.sleep(0.02)
         raise SessionError("no visible window named %r within %gs" % (name, timeout))
+
+    def window_name_of(self, window):
+        """The window's name, or None when the window is gone."""
+        result = subprocess.run(["xdotool", "getwindowname", window], env=self.env(),
+                                capture_output=True, timeout=TOOL_TIMEOUT,
+                                stdin=subprocess.DEVNULL)
+        if result.returncode != 0:
+            return None
+        return result.stdout.decode(errors="replace").rstrip("\n")
 
     # -------------------------------------------------------------- geometry
 
