@@ -17,8 +17,12 @@ all: $(BUILD)/Makefile
 deps:
 	@scripts/install-deps
 
+# Configured first without the tests, so that `make run` on a fresh clone
+# neither looks for nor builds them; the targets that need them turn them on.
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
+TESTING_ON = grep -q '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 
 $(ASAN_BUILD)/Makefile:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOBJEDIT_SANITIZE=ON -DOBJEDIT_BENCH=OFF
@@ -29,10 +33,9 @@ run: deps $(BUILD)/Makefile
 
 test: deps test-fast test-asan
 
-# everything: the programs, every test, the benchmarks and the fuzzer (also
-# in a tree configured by hand without the tests)
+# everything: the programs, every test, the benchmarks and the fuzzer
 test-fast: $(BUILD)/Makefile
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -41,7 +44,7 @@ test-asan: $(ASAN_BUILD)/Makefile
 	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE no-sanitizer
 
 bench: deps $(BUILD)/Makefile
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target objedit_bench
 	$(BUILD)/bench/objedit_bench
 
@@ -58,12 +61,12 @@ deb:
 	scripts/make-deb $(DEB_BUILD) .
 
 screenshots: $(BUILD)/Makefile
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target make_screenshots
 	$(BUILD)/tests/make_screenshots docs
 
 fuzz: deps $(BUILD)/Makefile
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	$(TESTING_ON)
 	cmake --build $(BUILD) --target store_fuzzer
 	$(BUILD)/tests/store/store_reader_fuzzer -max_total_time=$(or $(FUZZ_SECONDS),300) -max_len=8192 \
 	  -timeout=10 -artifact_prefix=$(BUILD)/tests/store/ \
