@@ -1,49 +1,76 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is missing first.
+# `make`, `make run` and `make install` build the programs only; the tests, the
+# benchmarks and the fuzzer are built by `make test`, `make bench` and `make fuzz`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
+# the two programs and the icons installed beside them
+PROGRAMS   := objedit objtool objedit_icons
 
-.PHONY: all deps run test test-fast test-asan bench install screenshots fuzz clean
+.PHONY: all deps run test test-fast test-asan bench install uninstall deb screenshots fuzz clean
 
 all: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 deps:
 	@scripts/install-deps
 
+# Configured first without the tests, so that `make run` on a fresh clone
+# neither looks for nor builds them; the targets that need them turn them on.
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
+TESTING_ON = grep -q '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 
 $(ASAN_BUILD)/Makefile:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOBJEDIT_SANITIZE=ON -DOBJEDIT_BENCH=OFF
 
-run: deps all
+run: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target objedit
 	$(BUILD)/objedit
 
 test: deps test-fast test-asan
 
-test-fast: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# everything: the programs, every test, the benchmarks and the fuzzer
+test-fast: $(BUILD)/Makefile
+	$(TESTING_ON)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE no-sanitizer
 
-bench: deps all
+bench: deps $(BUILD)/Makefile
+	$(TESTING_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target objedit_bench
 	$(BUILD)/bench/objedit_bench
 
+# DESTDIR, when given, is put before every installed path
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
-screenshots: all
+# removes exactly what the last `make install` from $(BUILD) put in place
+uninstall: $(BUILD)/Makefile
+	cmake --build $(BUILD) --target uninstall
+
+# objedit_VERSION_ARCH.deb, built apart in $(DEB_BUILD) as Debian builds it
+deb:
+	scripts/make-deb $(DEB_BUILD) .
+
+screenshots: $(BUILD)/Makefile
+	$(TESTING_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target make_screenshots
 	$(BUILD)/tests/make_screenshots docs
 
 fuzz: deps $(BUILD)/Makefile
+	$(TESTING_ON)
 	cmake --build $(BUILD) --target store_fuzzer
 	$(BUILD)/tests/store/store_reader_fuzzer -max_total_time=$(or $(FUZZ_SECONDS),300) -max_len=8192 \
 	  -timeout=10 -artifact_prefix=$(BUILD)/tests/store/ \
 	  $(BUILD)/tests/store/fuzz-corpus tests/store/fuzz_seeds
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD)

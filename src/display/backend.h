@@ -20,6 +20,9 @@ struct ScreenRect {
   int x, y, w, h;
 };
 
+// Names the window that Open shows, before it is opened.
+void SetWindowTitle(const std::string& title);
+
 // Shows the screen (graphics mode). False with a reason when it cannot.
 bool Open(std::string* reason);
 // Gives the screen up again (text mode); harmless when not open.

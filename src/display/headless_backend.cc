@@ -70,6 +70,9 @@ int MovedMouseY() { return g_moved_y; }
 
 namespace backend {
 
+// no window: there is nothing to name
+void SetWindowTitle(const std::string&) {}
+
 bool Open(std::string*) {
   g_open = true;
   std::memset(g_shown, headless::kNeverShown, sizeof g_shown);

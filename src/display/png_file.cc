@@ -17,7 +17,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // libpng reports errors by longjmp, so nothing with a destructor may live
 // between setjmp and the end of this function.
 bool WriteRows(FILE* file, int width, int height, const uint8_t* pixels, const png_color* colours,
-               int palette_size) {
+               int palette_size, const std::vector<png_byte>& alphas) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -29,6 +29,8 @@ bool WriteRows(FILE* file, int width, int height, const uint8_t* pixels, const p
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, palette_size);
+  if (!alphas.empty())
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
@@ -40,19 +42,25 @@ bool WriteRows(FILE* file, int width, int height, const uint8_t* pixels, const p
 }  // namespace
 
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
-                     int palette_size, std::string* error) {
+                     int palette_size, std::string* error, int clear_index) {
   std::vector<png_color> colours(palette_size);
   for (int i = 0; i < palette_size; ++i) {
     const uint32_t argb = PaletteArgb(i);
     colours[i] = png_color{static_cast<png_byte>(argb >> 16), static_cast<png_byte>(argb >> 8),
                            static_cast<png_byte>(argb)};
   }
+  // opaque entries after the clear one need no alpha of their own
+  std::vector<png_byte> alphas;
+  if (clear_index >= 0 && clear_index < palette_size) {
+    alphas.assign(clear_index + 1, 255);
+    alphas[clear_index] = 0;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = WriteRows(file, width, height, pixels, colours.data(), palette_size);
+  bool ok = WriteRows(file, width, height, pixels, colours.data(), palette_size, alphas);
   if (!ok) *error = path + ": cannot write the PNG image";
   if (std::fclose(file) != 0 && ok) {
     *error = path + ": " + std::strerror(errno);

@@ -22,6 +22,7 @@
 namespace {
 
 SDL_Window* g_window = nullptr;
+std::string g_title = "objedit";
 SdlInputQueue g_input;
 XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
@@ -125,6 +126,8 @@ void Drain() {
 
 namespace backend {
 
+void SetWindowTitle(const std::string& title) { g_title = title; }
+
 bool Open(std::string* reason) {
   if (g_window) return true;
   // the window's pixels stay plain memory shared with the X server, never
@@ -148,7 +151,7 @@ bool Open(std::string* reason) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
   const int scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
-  g_window = SDL_CreateWindow("objedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
   SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "objedit_version.h"
+
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // also: check found problems
 constexpr int kExitUsage = 2;    // also: check could not read the store
 
-constexpr const char* kObjtoolVersion = "objtool (objedit) 1.0";
+constexpr const char* kObjtoolVersion = "objtool (objedit) " OBJEDIT_VERSION;
 
 // Runs objtool with the arguments after the program's name; results go to
 // `out`, each error as one line "objtool: ..." to `err`. `out` is a

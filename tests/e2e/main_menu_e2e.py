@@ -98,6 +98,9 @@ class MenuWindowCase(unittest.TestCase):
 class MainMenuTest(MenuWindowCase):
 
     def test_window_after_start_up(self):
+        # the title says where the pictures go
+        self.assertEqual(self.session.xdotool("getwindowname", self.session.window),
+                         "objedit \u2014 %s/objects\n" % os.path.realpath(self.work))
         self.assertEqual(self.session.window_size(), (SCREEN_WIDTH, SCREEN_HEIGHT),
                          "a 1024 x 768 display fits scale 1 only")
         screen = self.start_screen

@@ -152,11 +152,17 @@ def run_without_display(argv, cwd, env_changes, timeout=10):
 
 # ------------------------------------------------------------------ the session
 
+def window_title(cwd):
+    """The title objedit gives its window when started in cwd: where the
+    pictures go."""
+    return "objedit \u2014 " + os.path.join(os.path.realpath(cwd), "objects")
+
+
 class X11Session:
     """An Xvfb server on a free display, the programs started in it and the
     window of the last one."""
 
-    def __init__(self, palette, width=1024, height=768, window_name="objedit"):
+    def __init__(self, palette, width=1024, height=768, window_name=None):
         self.palette = palette
         # the lowest palette index of each colour: how a window pixel reads
         self._index_of = {}
@@ -164,6 +170,7 @@ class X11Session:
             self._index_of.setdefault(rgb, index)
         self.width = width
         self.height = height
+        # None: objedit's own title for the folder the program starts in
         self.window_name = window_name
         self.window = None  # the window that input and screenshots go to
         self._programs = []
@@ -251,29 +258,42 @@ class X11Session:
         self.move_root(0, 0)
         program = Program(argv, cwd, self.env())
         self._programs.append(program)
-        program.window = self.find_window(program)
+        program.window = self.find_window(program, self.window_name or window_title(cwd))
         self.window = program.window
         return program
 
-    def find_window(self, program, timeout=TOOL_TIMEOUT):
-        """The program's visible window: one with the name that no other running program has."""
+    def find_window(self, program, name, timeout=TOOL_TIMEOUT):
+        """The program's visible window named exactly `name`, one that no
+        other running program has. xdotool's search by name skips a name held
+        as UTF-8, so the windows of objedit's class are found and their names
+        compared."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if not program.running():
                 raise SessionError("the program ended with status %s before showing a window: %s"
                                    % (program.process.returncode, program.stderr()))
             found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % self.window_name],
+                ["xdotool", "search", "--onlyvisible", "--classname", "^objedit$"],
                 env=self.env(), capture_output=True, timeout=TOOL_TIMEOUT,
                 stdin=subprocess.DEVNULL).stdout.split()
             # X hands an ended client's window ids out again: only the
             # windows of programs still running are taken
             taken = {p.window for p in self._programs if p is not program and p.running()}
             new = [w.decode() for w in found if w.decode() not in taken]
-            if new:
-                return new[-1]
+            named = [w for w in new if self.window_name_of(w) == name]
+            if named:
+                return named[-1]
             time.sleep(0.02)
-        raise SessionError("no visible window named %r within %gs" % (self.window_name, timeout))
+        raise SessionError("no visible window named %r within %gs" % (name, timeout))
+
+    def window_name_of(self, window):
+        """The window's name, or None when the window is gone."""
+        result = subprocess.run(["xdotool", "getwindowname", window], env=self.env(),
+                                capture_output=True, timeout=TOOL_TIMEOUT,
+                                stdin=subprocess.DEVNULL)
+        if result.returncode != 0:
+            return None
+        return result.stdout.decode(errors="replace").rstrip("\n")
 
     # -------------------------------------------------------------- geometry
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "objedit_version.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "tools/objtool.h"
@@ -43,7 +44,7 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
   }
   const ToolRun version = RunTool({"--version"}, folder.path());
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "objtool (objedit) 1.0\n");
+  EXPECT_EQ(version.out, "objtool (objedit) " OBJEDIT_VERSION "\n");
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{});
 }

@@ -1,0 +1,93 @@
+// objedit's command line: --help and --version answer on standard output
+// without a window, anything else is one usage line and status 2.
+//
+// Every run has no display to open a window on, so a run that tried would
+// end with status 1 and "cannot open a window" instead.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "objedit_version.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+class ObjeditCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // X11 only (as objedit asks by itself), with nowhere to show a window
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  ProgramRun Run(const Args& args) {
+    Args argv{OBJEDIT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, folder_.path());
+  }
+
+  ScopedTempDir folder_;
+};
+
+TEST_F(ObjeditCommand, HelpAndVersionOnStandardOutputWithoutAWindow) {
+  struct Case {
+    Args args;
+    std::string start;  // of standard output
+  } cases[] = {
+      {{"--help"}, "Usage: objedit [--help | --version]\n"},
+      {{"-h"}, "Usage: objedit [--help | --version]\n"},
+      {{"--version"}, "objedit " OBJEDIT_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ProgramRun run = Run(c.args);
+    EXPECT_TRUE(run.exited(0)) << run.output;
+    EXPECT_EQ(run.out.substr(0, c.start.size()), c.start);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Run({"--version"}).out, "objedit " OBJEDIT_VERSION "\n");
+}
+
+TEST_F(ObjeditCommand, AnyOtherArgumentIsOneUsageLineAndStatus2) {
+  struct Case {
+    Args args;
+    std::string named;  // the argument the line names
+  } cases[] = {
+      {{"objects"}, "objects"},
+      {{"--verbose"}, "--verbose"},
+      {{"-v"}, "-v"},
+      {{"--help=all"}, "--help=all"},
+      {{"--version", "extra"}, "extra"},
+      {{"--help", "--version"}, "--version"},
+      {{"wall", "--help"}, "wall"},
+      {{""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ProgramRun run = Run(c.args);
+    EXPECT_TRUE(run.exited(2)) << run.output;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "objedit: unexpected argument \"" + c.named +
+                           "\"; usage: objedit [--help | --version]\n");
+    EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ObjeditCommand, WithoutArgumentsItOpensTheWindowAsBefore) {
+  // the window is the only thing it tries; here that fails as it always has
+  const ProgramRun run = Run({});
+  EXPECT_TRUE(run.exited(1)) << run.output;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("objedit: cannot open a window: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+}  // namespace
