@@ -3,6 +3,8 @@
 // at every size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,13 @@ namespace {
 
 constexpr int kColumns = 16;
 constexpr int kRows = 12;
+
+// A whole icon as 16-bit RGBA samples, row after row.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint16_t> samples;
+};
 
 // 0xAARRGGBB of one pixel
 uint32_t Argb(const RgbaImage& image, int x, int y) {
@@ -27,8 +36,20 @@ RgbaImage ReadIcon(int size) {
   const std::string path = std::string(ICON_FOLDER) + "/" + name + "/apps/objedit.png";
   RgbaImage image;
   std::string error;
-  const auto any_size = [](uint32_t, uint32_t, std::string*) { return true; };
-  EXPECT_TRUE(ReadPngRgba16(path, any_size, &image, &error)) << error;
+  const auto any_size = [&image](uint32_t width, uint32_t height, std::string*) {
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.samples.assign(static_cast<size_t>(width) * height * 4, 0);
+    return true;
+  };
+  const auto keep_row = [&image](uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
+                                 const uint16_t* rgba) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t at = (static_cast<size_t>(y) * image.width + x0 + i * dx) * 4;
+      std::copy(rgba + i * 4, rgba + i * 4 + 4, image.samples.begin() + at);
+    }
+  };
+  EXPECT_TRUE(ReadPngRows(path, any_size, keep_row, &error)) << error;
   return image;
 }
 
