@@ -9,7 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +21,7 @@
 #include "display/palette.h"
 #include "display/sdl_input_queue.h"
 #include "display/vga.h"
+#include "display/video_driver.h"
 #include "display/window_placement.h"
 
 namespace {
@@ -44,6 +49,50 @@ bool OpenFailed(std::string* reason) {
   *reason = SDL_GetError();
   if (reason->empty()) *reason = "unknown SDL error";
   backend::Close();
+  return false;
+}
+
+// SDL_Init with standard error caught. When the X server refuses the
+// connection (a wrong or unreadable XAUTHORITY), Xlib prints the server's
+// reason there, and SDL's own error is then only "x11 not available": the
+// caught line is the reason to give. On success what was caught is passed
+// on unchanged.
+bool InitVideo(const std::string& driver, std::string* reason) {
+  std::fflush(stderr);
+  FILE* caught = std::tmpfile();
+  const int saved = caught ? dup(STDERR_FILENO) : -1;
+  const bool catching = saved >= 0 && dup2(fileno(caught), STDERR_FILENO) >= 0;
+  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string text;
+  if (catching) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    std::rewind(caught);
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, caught)) > 0) text.append(buffer, n);
+  }
+  if (saved >= 0) close(saved);
+  if (caught) std::fclose(caught);
+  if (ok) {
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+    return true;
+  }
+  *reason = SDL_GetError();
+  const char* used = driver.empty() ? std::getenv("SDL_VIDEODRIVER") : driver.c_str();
+  if (used && strncasecmp(used, "x11", 3) == 0) {
+    // the first line Xlib printed, if any
+    const size_t start = text.find_first_not_of(" \r\n");
+    std::string said;
+    if (start != std::string::npos) said = text.substr(start, text.find_first_of("\r\n", start) - start);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      *reason = "no X display: DISPLAY is not set";
+    else
+      *reason = std::string("cannot connect to the X display ") + display +
+                (said.empty() ? std::string() : ": " + said);
+  }
+  if (reason->empty()) *reason = "unknown SDL error";
   return false;
 }
 
@@ -134,16 +183,19 @@ bool Open(std::string* reason) {
       // a signal ends objedit as it ends any program, not as a window close
       !Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason))
     return false;
-  // The window is shown through X (Wayland desktops run X programs too).
-  // Left to itself, SDL 2.26 falls back to its offscreen driver when no
-  // display is reachable, and objedit would run on unseen. SDL_SetHint
-  // refuses only when SDL_VIDEODRIVER is set in the environment, and then
-  // that choice stands.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  std::string driver;
+  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), &driver, reason)) return false;
+  // SDL_SetHint refuses only when SDL_VIDEODRIVER is set, which then stands
+  if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return OpenFailed(reason);
+  if (!InitVideo(driver, reason)) {
+    SDL_Quit();
+    return false;
+  }
+  // X's own key events, for the keys held as the window gains the keyboard
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
@@ -216,6 +268,20 @@ bool TakeKey(int* key) {
   if (!g_window) return false;
   Drain();
   return g_input.TakeKey(key);
+}
+
+bool InputWaiting() {
+  if (!g_window) return false;
+  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  // what has arrived since: SDL reads the connection without waiting
+  Drain();
+  return g_input.HasMouseEvent() || g_input.HasKey();
+}
+
+int64_t Microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void MoveMouse(int x, int y) {
