@@ -165,9 +165,24 @@ void Take(const SDL_Event& event) {
 
 // Moves every event SDL holds into the queue. A redraw it asks for waits
 // for the next present or mouse poll, when the core's screen is whole.
+// SDL reads the X connection once, then hands its events over in batches:
+// SDL_PollEvent would read the connection again for every event, which
+// after a burst of thousands of motions costs more than the passes.
 void Drain() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) Take(event);
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  int n;
+  while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    // a window-manager message of the batch lives until the next call
+    for (int i = 0; i < n; ++i) Take(events[i]);
+  }
+  if (n < 0) Fail("cannot take input");
+}
+
+// Drains only when the queue holds nothing the caller could take: what
+// is queued came first, and newer input is read once it is taken.
+void DrainWhenEmpty() {
+  if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
 }
 
 }  // namespace
@@ -250,7 +265,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!g_window) return false;
-  Drain();
+  DrainWhenEmpty();
   if (g_redraw_wanted) Redraw();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, redrawing when the window is exposed meanwhile
@@ -266,15 +281,14 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
 
 bool TakeKey(int* key) {
   if (!g_window) return false;
-  Drain();
+  DrainWhenEmpty();
   return g_input.TakeKey(key);
 }
 
 bool InputWaiting() {
   if (!g_window) return false;
-  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
   // what has arrived since: SDL reads the connection without waiting
-  Drain();
+  DrainWhenEmpty();
   return g_input.HasMouseEvent() || g_input.HasKey();
 }
 
