@@ -287,9 +287,11 @@ bool TakeKey(int* key) {
 
 bool InputWaiting() {
   if (!g_window) return false;
-  // what has arrived since: SDL reads the connection without waiting
-  DrainWhenEmpty();
-  return g_input.HasMouseEvent() || g_input.HasKey();
+  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  // keys and mouse events SDL has read but not handed over; the connection
+  // is not read here, so a lone event is shown without that delay, and
+  // what a burst left there is found by the next take
+  return SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEBUTTONUP) == SDL_TRUE;
 }
 
 int64_t Microseconds() {
