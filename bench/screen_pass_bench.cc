@@ -121,6 +121,44 @@ void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
   g_shared = nullptr;
 }
 
+// The time a screen takes to work through a burst of kBurstEvents mouse
+// events that are all waiting at once (the script has no idle step between
+// them), from the first event's pass to the last one shown: what the user
+// waits for after the machine was busy for a moment. The screen without the
+// burst is timed too, and taken away.
+constexpr int kBurstEvents = 3000;
+
+void BM_ScreenBurst(benchmark::State& state, const PassCase& c) {
+  ScopedTempDir dir;
+  WriteSampleStore();
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    state.SkipWithError("mmap failed");
+    return;
+  }
+  g_shared = static_cast<Shared*>(memory);
+  // an idle step after the burst: the queue is empty and the last pass shown
+  auto burst_script = [&c](int events) {
+    std::vector<headless::Step> steps = Script(c, events);
+    steps.insert(steps.end() - static_cast<long>(c.way_out.size()), headless::Idle());
+    return steps;
+  };
+  const std::vector<headless::Step> without = burst_script(0);
+  const std::vector<headless::Step> with_burst = burst_script(kBurstEvents);
+  for (auto _ : state) {
+    const int64_t burst_ns = TimeChild(c, with_burst);
+    const int64_t base_ns = TimeChild(c, without);
+    if (burst_ns < 0 || base_ns < 0) {
+      state.SkipWithError("the screen did not end with status 0 at the end of its script");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(burst_ns - base_ns) * 1e-9);
+  }
+  munmap(memory, sizeof(Shared));
+  g_shared = nullptr;
+}
+
 // ---------------------------------------------------------------- cases
 
 // Any menu event rewrites every text; both positions lie in the hot box of
@@ -158,6 +196,15 @@ const bool kRegistered = [] {
   Register("ScreenPass/editor_palette_row_y52", kEditorPalette);
   Register("ScreenPass/save_dialog_repair_box", kSaveDialog);
   Register("ScreenPass/open_dialog_preview_box", kOpenDialog);
+  benchmark::RegisterBenchmark("ScreenBurst/menu_3000_events", BM_ScreenBurst, kMenu)
+      ->UseManualTime()
+      ->Iterations(kRounds)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ScreenBurst/editor_canvas_box_3000_events", BM_ScreenBurst,
+                               kEditorCanvas)
+      ->UseManualTime()
+      ->Iterations(kRounds)
+      ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

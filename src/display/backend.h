@@ -44,6 +44,14 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait);
 // Takes the next pending key, never waiting.
 bool TakeKey(int* key);
 
+// Whether a mouse event or a key is waiting to be taken, never waiting.
+// Cheap enough to ask after every pass.
+bool InputWaiting();
+
+// A steady clock in microseconds, for how long a change has waited to be
+// shown; only differences between two readings mean anything.
+int64_t Microseconds();
+
 // Puts the pointer at a screen pixel, without a mouse event of its own.
 void MoveMouse(int x, int y);
 

@@ -20,6 +20,7 @@ class ChangedArea {
  public:
   bool Empty() const { return right_ < left_; }
   void Add(int x, int y) {
+    added_ = true;
     if (x < left_) left_ = x;
     if (x > right_) right_ = x;
     if (y < top_) top_ = y;
@@ -29,10 +30,20 @@ class ChangedArea {
     Add(0, 0);
     Add(kScreenWidth - 1, kScreenHeight - 1);
   }
+  // Whether anything was added since the last call.
+  bool TakeAdded() {
+    const bool added = added_;
+    added_ = false;
+    return added;
+  }
   backend::ScreenRect Rect() const {
     return backend::ScreenRect{left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
   }
-  void Clear() { *this = ChangedArea(); }
+  void Clear() {
+    const bool added = added_;
+    *this = ChangedArea();
+    added_ = added;
+  }
 
  private:
   // inclusive; left past right while nothing changed
@@ -40,8 +51,24 @@ class ChangedArea {
   int top_ = kScreenHeight;
   int right_ = -1;
   int bottom_ = -1;
+  bool added_ = false;
 };
 ChangedArea g_changed;
+
+// While more input is waiting, a pass's changes are not shown at once: the
+// next passes will change the screen again, and showing each of a burst of
+// events in its own present would leave the window further and further
+// behind the hand. They are shown when no input is waiting, or once the
+// oldest of them has waited this long, so that a flood still shows motion.
+constexpr int64_t kLongestUnshownMicroseconds = 8000;
+bool g_unshown = false;              // changes are held back
+int64_t g_unshown_since = 0;         // since when, by backend::Microseconds
+
+void Show() {
+  backend::Present(g_screen, g_changed.Rect());
+  g_changed.Clear();
+  g_unshown = false;
+}
 
 const unsigned char* g_font = gl_font8x8;
 int g_font_width = 8;
@@ -123,6 +150,7 @@ int vga_setmode(int mode) {
   // a window opened afresh shows nothing of the screen yet
   for (uint8_t& pixel : g_screen) pixel = 0;
   g_changed.AddAll();
+  g_unshown = false;
   return 0;
 }
 
@@ -249,20 +277,35 @@ void mouse_setposition(int x, int y) {
 }
 
 int mouse_update() {
-  // the pass before this one is over: show what it changed. Only after a
-  // pass that changed nothing may the backend wait for input, since a pass
-  // without input can still draw (the save dialog's first pointer).
-  const bool pass_changed_nothing = g_changed.Empty();
-  if (!pass_changed_nothing) {
-    backend::Present(g_screen, g_changed.Rect());
-    g_changed.Clear();
+  // the pass before this one is over: show what it changed, unless more
+  // input is waiting and nothing has waited too long to be shown
+  const bool pass_changed = g_changed.TakeAdded();
+  if (!g_changed.Empty()) {
+    if (!backend::InputWaiting()) {
+      Show();
+    } else {
+      const int64_t now = backend::Microseconds();
+      if (!g_unshown) {
+        g_unshown = true;
+        g_unshown_since = now;
+      } else if (now - g_unshown_since >= kLongestUnshownMicroseconds) {
+        Show();
+      }
+    }
   }
+  // Only after a pass that changed nothing, with everything shown, may the
+  // backend wait for input, since a pass without input can still draw (the
+  // save dialog's first pointer).
   backend::MouseEvent event;
-  if (!backend::TakeMouseEvent(&event, pass_changed_nothing)) return 0;
+  if (!backend::TakeMouseEvent(&event, !pass_changed && g_changed.Empty())) return 0;
   g_mouse_x = event.x;
   g_mouse_y = event.y;
   g_mouse_button = event.button ? 1 : 0;
   return 1;
+}
+
+void ShowScreenNow() {
+  if (!g_changed.Empty()) Show();
 }
 
 int mouse_getx() { return g_mouse_x; }

@@ -25,6 +25,11 @@ Step Key(int code = 'k');
 // A pass in which neither the mouse nor the keyboard has anything.
 Step Idle();
 
+// The backend's clock runs by the script: each step taken is this much
+// later than the one before, so what a burst of input shows is the same on
+// any machine.
+constexpr int64_t kStepMicroseconds = 1000;
+
 // Replaces what is left of the script.
 void SetScript(std::vector<Step> steps);
 // Steps not yet taken.

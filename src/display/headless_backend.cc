@@ -117,6 +117,12 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   return false;
 }
 
+// input is waiting when the next step is a mouse event or a key
+bool InputWaiting() { return !g_script.empty() && g_script.front().kind != headless::Step::kIdle; }
+
+// the script's own clock: each step taken is one step later
+int64_t Microseconds() { return int64_t{g_steps_taken} * headless::kStepMicroseconds; }
+
 bool TakeKey(int* key) {
   if (g_script.empty() || g_script.front().kind != headless::Step::kKey) return false;
   *key = g_script.front().key;

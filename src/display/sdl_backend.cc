@@ -9,7 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +21,7 @@
 #include "display/palette.h"
 #include "display/sdl_input_queue.h"
 #include "display/vga.h"
+#include "display/video_driver.h"
 #include "display/window_placement.h"
 
 namespace {
@@ -45,6 +50,50 @@ bool OpenFailed(std::string* reason) {
   *reason = SDL_GetError();
   if (reason->empty()) *reason = "unknown SDL error";
   backend::Close();
+  return false;
+}
+
+// SDL_Init with standard error caught. When the X server refuses the
+// connection (a wrong or unreadable XAUTHORITY), Xlib prints the server's
+// reason there, and SDL's own error is then only "x11 not available": the
+// caught line is the reason to give. On success what was caught is passed
+// on unchanged.
+bool InitVideo(const std::string& driver, std::string* reason) {
+  std::fflush(stderr);
+  FILE* caught = std::tmpfile();
+  const int saved = caught ? dup(STDERR_FILENO) : -1;
+  const bool catching = saved >= 0 && dup2(fileno(caught), STDERR_FILENO) >= 0;
+  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string text;
+  if (catching) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    std::rewind(caught);
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, caught)) > 0) text.append(buffer, n);
+  }
+  if (saved >= 0) close(saved);
+  if (caught) std::fclose(caught);
+  if (ok) {
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+    return true;
+  }
+  *reason = SDL_GetError();
+  const char* used = driver.empty() ? std::getenv("SDL_VIDEODRIVER") : driver.c_str();
+  if (used && strncasecmp(used, "x11", 3) == 0) {
+    // the first line Xlib printed, if any
+    const size_t start = text.find_first_not_of(" \r\n");
+    std::string said;
+    if (start != std::string::npos) said = text.substr(start, text.find_first_of("\r\n", start) - start);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      *reason = "no X display: DISPLAY is not set";
+    else
+      *reason = std::string("cannot connect to the X display ") + display +
+                (said.empty() ? std::string() : ": " + said);
+  }
+  if (reason->empty()) *reason = "unknown SDL error";
   return false;
 }
 
@@ -117,9 +166,24 @@ void Take(const SDL_Event& event) {
 
 // Moves every event SDL holds into the queue. A redraw it asks for waits
 // for the next present or mouse poll, when the core's screen is whole.
+// SDL reads the X connection once, then hands its events over in batches:
+// SDL_PollEvent would read the connection again for every event, which
+// after a burst of thousands of motions costs more than the passes.
 void Drain() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) Take(event);
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  int n;
+  while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    // a window-manager message of the batch lives until the next call
+    for (int i = 0; i < n; ++i) Take(events[i]);
+  }
+  if (n < 0) Fail("cannot take input");
+}
+
+// Drains only when the queue holds nothing the caller could take: what
+// is queued came first, and newer input is read once it is taken.
+void DrainWhenEmpty() {
+  if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
 }
 
 }  // namespace
@@ -137,16 +201,19 @@ bool Open(std::string* reason) {
       // a signal ends objedit as it ends any program, not as a window close
       !Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason))
     return false;
-  // The window is shown through X (Wayland desktops run X programs too).
-  // Left to itself, SDL 2.26 falls back to its offscreen driver when no
-  // display is reachable, and objedit would run on unseen. SDL_SetHint
-  // refuses only when SDL_VIDEODRIVER is set in the environment, and then
-  // that choice stands.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  std::string driver;
+  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), &driver, reason)) return false;
+  // SDL_SetHint refuses only when SDL_VIDEODRIVER is set, which then stands
+  if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return OpenFailed(reason);
+  if (!InitVideo(driver, reason)) {
+    SDL_Quit();
+    return false;
+  }
+  // X's own key events, for the keys held as the window gains the keyboard
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
@@ -201,7 +268,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!g_window) return false;
-  Drain();
+  DrainWhenEmpty();
   if (g_redraw_wanted) Redraw();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, redrawing when the window is exposed meanwhile
@@ -217,8 +284,23 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
 
 bool TakeKey(int* key) {
   if (!g_window) return false;
-  Drain();
+  DrainWhenEmpty();
   return g_input.TakeKey(key);
+}
+
+bool InputWaiting() {
+  if (!g_window) return false;
+  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  // keys and mouse events SDL has read but not handed over; the connection
+  // is not read here, so a lone event is shown without that delay, and
+  // what a burst left there is found by the next take
+  return SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEBUTTONUP) == SDL_TRUE;
+}
+
+int64_t Microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void MoveMouse(int x, int y) {

@@ -1,5 +1,7 @@
 #include "display/sdl_input_queue.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 
 #include "display/vga.h"
@@ -39,18 +41,25 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION: {
       buttons_held_ = event.motion.state;
-      AddMouse(event.motion.x, event.motion.y, event.motion.state != 0);
+      AddMouse(event.motion.x, event.motion.y, event.motion.state != 0, true);
       return false;
     }
     case SDL_MOUSEBUTTONDOWN:
       buttons_held_ |= ButtonMask(event.button.button);
-      AddMouse(event.button.x, event.button.y, true);
+      AddMouse(event.button.x, event.button.y, true, false);
       return false;
     case SDL_MOUSEBUTTONUP:
       buttons_held_ &= ~ButtonMask(event.button.button);
-      AddMouse(event.button.x, event.button.y, buttons_held_ != 0);
+      AddMouse(event.button.x, event.button.y, buttons_held_ != 0, false);
+      return false;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg) AddWindowSystemEvent(*event.syswm.msg);
       return false;
     case SDL_KEYDOWN: {
+      // a key that was down before the window had the keyboard
+      const bool held_from_before = next_key_down_held_from_before_;
+      next_key_down_held_from_before_ = false;
+      if (held_from_before) return false;
       // a held key is one press: its repeats would run on through the
       // screens that a single key leads to
       if (event.key.repeat || IsModifierOnly(event.key.keysym.sym)) return false;
@@ -86,12 +95,47 @@ void SdlInputQueue::SetWindowSize(int width, int height) {
   placement_ = WindowPlacement::ForWindow(width, height);
 }
 
-void SdlInputQueue::AddMouse(int window_x, int window_y, bool button) {
+void SdlInputQueue::AddWindowSystemEvent(const SDL_SysWMmsg& message) {
+  // SDL's key down for an X key press comes right after it, before any
+  // other X event
+  next_key_down_held_from_before_ = false;
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = message.msg.x11.event;
+  switch (x.type) {
+    case KeymapNotify:
+      // the keys down as the window gains the keyboard or the pointer;
+      // byte 0 of the vector (key codes 0 to 7) is not sent
+      held_from_before_.reset();
+      for (unsigned code = 8; code < 256; ++code)
+        if (x.xkeymap.key_vector[code / 8] & (1 << (code % 8))) held_from_before_.set(code);
+      release_pending_ = false;
+      break;
+    case KeyPress: {
+      const unsigned code = x.xkey.keycode & 0xFF;
+      const bool repeat = release_pending_ && release_key_code_ == code &&
+                          release_time_ == x.xkey.time;
+      if (release_pending_ && !repeat) held_from_before_.reset(release_key_code_);
+      release_pending_ = false;
+      next_key_down_held_from_before_ = held_from_before_.test(code);
+      break;
+    }
+    case KeyRelease:
+      if (release_pending_) held_from_before_.reset(release_key_code_);
+      release_pending_ = true;
+      release_key_code_ = x.xkey.keycode & 0xFF;
+      release_time_ = x.xkey.time;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInputQueue::AddMouse(int window_x, int window_y, bool button, bool motion) {
   if (mouse_closed_) return;
   int x = 0, y = 0;
   placement_.ToScreen(window_x, window_y, &x, &y);
   if (swallowing_warp_) {
-    if (!button && x == warp_x_ && y == warp_y_) return;
+    if (motion && x == warp_x_ && y == warp_y_) return;
     swallowing_warp_ = false;
   }
   mouse_events_.push_back(backend::MouseEvent{x, y, button});

@@ -9,11 +9,21 @@
 // SDL reports window positions; the queue maps them to screen pixels with
 // the window's size as the events before them left it, so a motion made
 // before a resize maps as the window was then.
+//
+// A key counts only when it goes down while the window has the keyboard.
+// When the window gains it, X reports which keys are down at that moment
+// (KeymapNotify); such a key went down elsewhere (the Return that started
+// objedit from a terminal, the Tab of Alt+Tab), and SDL would still report
+// its next press from the server, an auto-repeat, as a fresh key. Those
+// keys count only after they are released and pressed again. The queue
+// sees X's own key events through SDL's window-manager events (the backend
+// turns them on); without them every key press counts.
 #pragma once
 
 #include <SDL_events.h>
 #include <SDL_keycode.h>
 
+#include <bitset>
 #include <deque>
 
 #include "display/backend.h"
@@ -44,8 +54,9 @@ class SdlInputQueue {
   // placement().ToWindow gives for it). Mouse events still waiting
   // happened before, where the pointer no longer is: they keep their
   // button state but move there too. The motion that the move itself
-  // causes (any number of motions to that pixel, no button held) is
-  // dropped until some other mouse event arrives.
+  // causes (any number of motions to that pixel, whatever buttons are
+  // held) is dropped until some other mouse event arrives: a press, a
+  // release or a motion to another pixel.
   void MovedMouse(int x, int y);
 
   // Drops the waiting mouse events and ignores every later one.
@@ -55,7 +66,9 @@ class SdlInputQueue {
   void Reset();
 
  private:
-  void AddMouse(int window_x, int window_y, bool button);
+  void AddMouse(int window_x, int window_y, bool button, bool motion);
+  // X's own key events and key map, as SDL passes them on.
+  void AddWindowSystemEvent(const SDL_SysWMmsg& message);
 
   WindowPlacement placement_;  // a window of the screen's own size until told
   std::deque<backend::MouseEvent> mouse_events_;
@@ -66,4 +79,15 @@ class SdlInputQueue {
   int warp_x_ = 0;
   int warp_y_ = 0;
   bool last_was_close_ = false;  // the event before was a window close
+
+  // X key codes down when the window last gained the keyboard (or the
+  // pointer), not released since: their presses are no keys.
+  std::bitset<256> held_from_before_;
+  // The X key press that SDL's next key down comes from is one of those.
+  bool next_key_down_held_from_before_ = false;
+  // A release not yet known to be real: with X's plain auto-repeat, each
+  // repeat is a release and a press with the same time.
+  bool release_pending_ = false;
+  unsigned release_key_code_ = 0;
+  unsigned long release_time_ = 0;
 };

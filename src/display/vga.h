@@ -45,7 +45,10 @@ void gl_circle(int x, int y, int radius, int colour);
 int gl_getpixel(int x, int y);  // -1 outside the screen
 
 void mouse_setposition(int x, int y);
-// Takes at most one pending mouse event; non-zero when it took one.
+// Takes at most one pending mouse event; non-zero when it took one. Each
+// call first shows what the pass before drew; while more input is already
+// waiting it may hold that back for a few milliseconds, to show the result
+// of several passes at once.
 int mouse_update();
 int mouse_getx();
 int mouse_gety();
@@ -54,6 +57,11 @@ void mouse_close();
 
 // Takes one waiting key and returns non-zero, or returns 0 at once.
 int vga_getkey();
+
+// Shows every change drawn so far at once, without waiting for the next
+// mouse_update: for a screen about to do something slow (a save) that the
+// user should see it begin.
+void ShowScreenNow();
 
 // The screen's pixels, row by row, one palette index per byte.
 const uint8_t* ConsoleScreen();

@@ -75,6 +75,7 @@ void SaveDialog(const ObjectImage& picture) {
         for (int kind = 0; kind < kKindCount; ++kind) {
           if (!InsideStrictly(pointer.x, pointer.y, kinds[kind])) continue;
           ButtonPress(kinds[kind]);
+          ShowScreenNow();  // the save may wait for the disk or the lock
           std::string error;
           SaveSettings settings;
           settings.tell = Tell;

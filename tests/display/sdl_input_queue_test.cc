@@ -2,7 +2,11 @@
 #include "display/sdl_input_queue.h"
 
 #include <gtest/gtest.h>
+// after gtest: Xlib's macros (None, Bool) would clash with its templates
+#include <SDL_syswm.h>
 
+#include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -250,12 +254,38 @@ TEST(SdlInputQueueTest, PressWhereThePointerWasMovedIsStillSeen) {
   EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 held", "320,240 up", "320,240 up"}));
 }
 
-TEST(SdlInputQueueTest, HeldMotionAtTheWarpTargetIsNotDropped) {
+TEST(SdlInputQueueTest, MotionCausedByMovingThePointerIsDroppedWhateverTheButtons) {
+  // a press enters the editor, which moves the pointer while it is held:
+  // the warp's motion carries the button, yet is no event
+  struct Case {
+    const char* name;
+    Uint8 button;
+    Uint32 state;
+  };
+  const Case cases[] = {{"left", SDL_BUTTON_LEFT, SDL_BUTTON_LMASK},
+                        {"right", SDL_BUTTON_RIGHT, SDL_BUTTON_RMASK},
+                        {"middle", SDL_BUTTON_MIDDLE, SDL_BUTTON_MMASK}};
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    queue.Add(Down(300, 152, c.button));
+    queue.MovedMouse(320, 240);
+    queue.Add(Motion(320, 240, c.state));
+    queue.Add(Motion(320, 240, c.state));
+    EXPECT_EQ(TakeAllMouse(queue), Taken{"320,240 held"}) << c.name;
+    // the release there is an event, and so is a later move
+    queue.Add(Up(320, 240, c.button));
+    queue.Add(Motion(320, 240));
+    EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 up", "320,240 up"})) << c.name;
+  }
+}
+
+TEST(SdlInputQueueTest, HeldMotionToAnotherPixelAfterTheWarpIsAnEvent) {
   SdlInputQueue queue;
-  queue.Add(Down(10, 10));
-  queue.MovedMouse(300, 240);
-  queue.Add(Motion(300, 240, SDL_BUTTON_LMASK));
-  EXPECT_EQ(TakeAllMouse(queue), (Taken{"300,240 held", "300,240 held"}));
+  queue.MovedMouse(320, 240);
+  queue.Add(Motion(320, 240, SDL_BUTTON_LMASK));
+  queue.Add(Motion(321, 240, SDL_BUTTON_LMASK));
+  queue.Add(Motion(320, 240, SDL_BUTTON_LMASK));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"321,240 held", "320,240 held"}));
 }
 
 TEST(SdlInputQueueTest, EventsWaitingWhenThePointerIsMovedMoveWithIt) {
@@ -394,6 +424,157 @@ TEST(SdlInputQueueTest, KeysAndMouseEventsQueueApart) {
   EXPECT_TRUE(queue.HasMouseEvent());
   EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_x});
   EXPECT_EQ(TakeAllMouse(queue), (Taken{"1,1 held", "1,1 up"}));
+}
+
+// ------------------------------------------------------------------ keys held from before
+
+// X's own events as SDL passes them on, each kept alive for the test: SDL
+// hands out a pointer to the message.
+class HeldFromBefore : public ::testing::Test {
+ protected:
+  static constexpr unsigned kReturnCode = 36;  // X key codes, as on a PC keyboard
+  static constexpr unsigned kACode = 38;
+  static constexpr unsigned kTabCode = 23;
+
+  SDL_Event Wm(const XEvent& x) {
+    messages_.emplace_back();
+    SDL_SysWMmsg& message = messages_.back();
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event = x;
+    SDL_Event e{};
+    e.type = SDL_SYSWMEVENT;
+    e.syswm.msg = &message;
+    return e;
+  }
+  // The keys down as the window gains the keyboard.
+  SDL_Event Keymap(std::initializer_list<unsigned> codes) {
+    XEvent x{};
+    x.type = KeymapNotify;
+    for (unsigned code : codes) x.xkeymap.key_vector[code / 8] |= static_cast<char>(1 << (code % 8));
+    return Wm(x);
+  }
+  SDL_Event XKey(int type, unsigned code, unsigned long time) {
+    XEvent x{};
+    x.type = type;
+    x.xkey.keycode = code;
+    x.xkey.time = time;
+    return Wm(x);
+  }
+  // What X and then SDL report for one press or release of a key.
+  void Press(SdlInputQueue& queue, unsigned code, SDL_Keycode key, unsigned long time,
+             Uint8 repeat = 0) {
+    queue.Add(XKey(KeyPress, code, time));
+    queue.Add(KeyDown(key, repeat));
+  }
+  void Release(SdlInputQueue& queue, unsigned code, SDL_Keycode key, unsigned long time) {
+    queue.Add(XKey(KeyRelease, code, time));
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = key;
+    queue.Add(up);
+  }
+
+  std::deque<SDL_SysWMmsg> messages_;
+};
+
+TEST_F(HeldFromBefore, KeyDownBeforeTheFocusIsNoKeyNorAreItsRepeats) {
+  // Return typed in a terminal starts objedit and is still down as its
+  // window gains the keyboard; the server's repeats then reach the window,
+  // the first one looking like a fresh press to SDL
+  SdlInputQueue queue;
+  queue.Add(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  queue.Add(Keymap({kReturnCode}));
+  Press(queue, kReturnCode, SDLK_RETURN, 1000);
+  Press(queue, kReturnCode, SDLK_RETURN, 1040, 1);
+  Press(queue, kReturnCode, SDLK_RETURN, 1080, 1);
+  EXPECT_FALSE(queue.HasKey());
+}
+
+TEST_F(HeldFromBefore, ReleasedAndPressedAgainItIsOneKey) {
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  Press(queue, kReturnCode, SDLK_RETURN, 1000);
+  Release(queue, kReturnCode, SDLK_RETURN, 1100);
+  EXPECT_FALSE(queue.HasKey());
+  Press(queue, kReturnCode, SDLK_RETURN, 1500);
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_RETURN});
+}
+
+TEST_F(HeldFromBefore, ReleaseThatSdlDoesNotReportStillEndsIt) {
+  // held too briefly to repeat: SDL never saw it down, so drops its release
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  queue.Add(XKey(KeyRelease, kReturnCode, 1100));
+  Press(queue, kReturnCode, SDLK_RETURN, 1500);
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_RETURN});
+}
+
+TEST_F(HeldFromBefore, RepeatsAsReleaseAndPressPairsKeepItHeld) {
+  // without detectable auto-repeat X sends each repeat as a release and a
+  // press with the same time
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  for (unsigned long time : {1000ul, 1040ul, 1080ul}) {
+    queue.Add(XKey(KeyRelease, kReturnCode, time));
+    Press(queue, kReturnCode, SDLK_RETURN, time);
+  }
+  EXPECT_FALSE(queue.HasKey());
+  Release(queue, kReturnCode, SDLK_RETURN, 1100);
+  Press(queue, kReturnCode, SDLK_RETURN, 1200);
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_RETURN});
+}
+
+TEST_F(HeldFromBefore, KeyPressedAfterTheFocusIsOneKey) {
+  struct Case {
+    const char* name;
+    std::initializer_list<unsigned> held;
+  };
+  const Case cases[] = {{"nothing held", {}}, {"another key held", {kReturnCode}}};
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    queue.Add(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    queue.Add(Keymap(c.held));
+    Press(queue, kACode, SDLK_a, 1000);
+    Press(queue, kACode, SDLK_a, 1500, 1);
+    EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_a}) << c.name;
+  }
+}
+
+TEST_F(HeldFromBefore, FocusLostAndRegainedWhileHeldIsNoKeyUntilPressedAgain) {
+  // Alt+Tab away and back with Tab still down
+  SdlInputQueue queue;
+  queue.Add(Keymap({}));
+  Press(queue, kACode, SDLK_a, 1000);
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_a});
+  queue.Add(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  queue.Add(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  queue.Add(Keymap({kTabCode}));
+  Press(queue, kTabCode, SDLK_TAB, 2000);
+  Press(queue, kTabCode, SDLK_TAB, 2040, 1);
+  EXPECT_FALSE(queue.HasKey());
+  Release(queue, kTabCode, SDLK_TAB, 2100);
+  Press(queue, kTabCode, SDLK_TAB, 2200);
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_TAB});
+}
+
+TEST_F(HeldFromBefore, WindowEventsBetweenThePressAndSdlsKeyDownDoNotCarryIt) {
+  // an X press that SDL makes no key of (an input method took it): the
+  // next key down belongs to a later X press
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  queue.Add(XKey(KeyPress, kReturnCode, 1000));
+  queue.Add(XKey(KeyPress, kACode, 1010));
+  queue.Add(KeyDown(SDLK_a));
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_a});
+}
+
+TEST_F(HeldFromBefore, WindowCloseStillCountsWhileAKeyIsHeld) {
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  queue.Add(Window(SDL_WINDOWEVENT_CLOSE));
+  queue.Add(Quit());
+  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{kWindowClosedKey});
 }
 
 // ------------------------------------------------------------------ redraw

@@ -4,8 +4,10 @@ painted in the editor and saved as a kind.
     editor_e2e.py OBJEDIT HEADLESS_FRAME
 """
 
+import fcntl
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 from flow_case import CELLS, WAIT, FlowCase, canvas_cells, cell_index, main, store_text
@@ -62,6 +64,49 @@ class NewObjectFlowTest(FlowCase):
         self.assertEqual(self.app.stderr(), "objedit: the picture was not saved; it is kept in the "
                                             "history: objtool restore 1 --kind KIND puts it back\n")
         self.assertEqual(os.listdir(self.work), [], "a key in the save dialog saves nothing")
+
+
+class WindowOnlyShowsWhatTheUserDidTest(FlowCase):
+
+    def test_press_on_new_object_shows_no_pointer_until_the_release(self):
+        # the editor puts the mouse at (320, 240) while the button is still
+        # down; X answers with a motion there, which is no event of the user's
+        self.start()
+        self.move(300, 152)
+        self.session.press()
+        try:
+            screen = self.expect("press:300,152")
+            time.sleep(0.5)  # room for the warp's motion to arrive
+            self.assertEqual(self.session.screen(), screen, "the editor drew a pointer")
+        finally:
+            self.session.release()
+        # the release, where the mouse now is, is the first event
+        self.expect("move:%d,%d" % EDITOR_MOUSE)
+
+    def test_pressed_kind_button_shows_before_the_save_waits_for_the_lock(self):
+        self.start()
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        self.key_to_save_dialog(EDITOR_MOUSE)
+        # another save holds the store's lock: a lock on its folder
+        folder = os.open(self.work, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(folder, fcntl.LOCK_EX)
+            self.session.click(*WALL_BUTTON_INSIDE)
+            x, y = WALL_BUTTON_INSIDE
+            # the save dialog ends in the headless run: its screen is the
+            # pressed button, shown while the save waits
+            self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
+            self.assertTrue(self.app.running(), "the save did not wait for the lock")
+            self.assertEqual(os.listdir(self.work), [], "written while the lock was held")
+        finally:
+            os.close(folder)  # releases the lock
+        status = self.app.wait_exit(timeout=WAIT)
+        self.assertEqual(status, 0, self.app.stderr())
+        # at most a note that the save waited
+        for line in self.app.stderr().splitlines():
+            self.assertTrue(line.startswith("objedit: waiting for another save"), line)
+        with open(os.path.join(self.work, "objects"), "rb") as f:
+            self.assertEqual(f.read(), store_text([[0] * CELLS] * 3))
 
 
 if __name__ == "__main__":

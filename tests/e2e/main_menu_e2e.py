@@ -13,12 +13,13 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source tree clean
-from x11_session import (SCREEN_HEIGHT, SCREEN_WIDTH, SessionError, X11Session,
+from x11_session import (SCREEN_HEIGHT, SCREEN_WIDTH, FocusHolder, SessionError, X11Session,
                          colours_in, headless_screen, load_palette, pixel, region,
-                         run_without_display)
+                         run_without_display, write_xauthority)
 
 OBJEDIT = None
 HEADLESS_FRAME = None
@@ -211,6 +212,38 @@ class MainMenuTest(MenuWindowCase):
         self.assertTrue(first.running())
 
 
+class KeyHeldAtStartTest(unittest.TestCase):
+    """Return typed in a terminal starts objedit and is still down when the
+    window manager gives objedit's window the keyboard: the server's repeats
+    of that key then reach the window."""
+
+    def test_key_held_from_before_is_no_key_until_pressed_again(self):
+        palette = load_palette(HEADLESS_FRAME)
+        work = tempfile.mkdtemp(prefix="objedit_e2e.")
+        scratch = tempfile.mkdtemp(prefix="objedit_e2e_ref.")
+        self.addCleanup(shutil.rmtree, work, True)
+        self.addCleanup(shutil.rmtree, scratch, True)
+        session = X11Session(palette)
+        self.addCleanup(session.close)
+        terminal = FocusHolder(session.display)
+        self.addCleanup(terminal.close)
+        session.key_down("Return")
+        self.addCleanup(session.key_up, "Return")
+        app = session.start([OBJEDIT], work)
+        session.focus()
+        # well past the server's repeat delay (660 ms), several repeats
+        time.sleep(1.5)
+        self.assertTrue(app.running(), "a key held from before ended the menu: "
+                        + app.stderr())
+        session.wait_for_screen(headless_screen(HEADLESS_FRAME, [], scratch))
+        session.key_up("Return")
+        time.sleep(0.2)
+        self.assertTrue(app.running(), "the release of the held key ended the menu")
+        session.key("a")
+        self.assertEqual(app.wait_exit(), 0, app.stderr())
+        self.assertEqual(app.stderr(), "")
+
+
 class ScaledWindowTest(MenuWindowCase):
     # room for scale 2 but not 3
     DISPLAY_SIZE = (1400, 1100)
@@ -258,6 +291,63 @@ class NoDisplayTest(unittest.TestCase):
     def test_no_display_set(self):
         self.check_fails_cleanly({"DISPLAY": None, "WAYLAND_DISPLAY": None,
                                   "SDL_VIDEODRIVER": None})
+
+    def check_refused(self, env_changes, message_has):
+        """Status 1 and one line on standard error holding each of
+        `message_has`."""
+        work = tempfile.mkdtemp(prefix="objedit_e2e.")
+        try:
+            status, out, err = run_without_display([OBJEDIT], work, env_changes)
+            self.assertEqual(status, 1, err)
+            self.assertEqual(out, "")
+            self.assertEqual(len(err.splitlines()), 1, err)
+            self.assertTrue(err.startswith("objedit: cannot open a window: "), err)
+            for part in message_has:
+                self.assertIn(part, err)
+            self.assertNotIn("x11 not available", err)
+            self.assertEqual(os.listdir(work), [])
+            return err
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def test_driver_that_shows_nothing_is_refused(self):
+        for driver, named in (("dummy", "dummy"), ("offscreen", "offscreen"),
+                              ("x11,offscreen", "offscreen")):
+            with self.subTest(driver=driver):
+                self.check_refused({"SDL_VIDEODRIVER": driver, "DISPLAY": ":0",
+                                    "WAYLAND_DISPLAY": None}, ['"%s"' % named, "shows no window"])
+
+    def test_wrong_or_unreadable_xauthority_names_the_display_and_the_reason(self):
+        folder = tempfile.mkdtemp(prefix="objedit_e2e_auth.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        server_auth = os.path.join(folder, "server")
+        # the server reads every cookie in its file, whatever display it names
+        write_xauthority(server_auth, ":0", os.urandom(16))
+        session = X11Session(load_palette(HEADLESS_FRAME), auth=server_auth)
+        self.addCleanup(session.close)
+        wrong = os.path.join(folder, "wrong")
+        write_xauthority(wrong, session.display, os.urandom(16))
+        cases = [("wrong cookie", wrong), ("no such file", os.path.join(folder, "missing")),
+                 ("a folder, unreadable as a file", folder)]
+        for name, path in cases:
+            with self.subTest(case=name):
+                # the server's own reason after the display's name
+                err = self.check_refused({"DISPLAY": session.display, "XAUTHORITY": path,
+                                          "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None},
+                                         ["display " + session.display + ": "])
+                reason = err.split("display " + session.display + ": ", 1)[1].strip()
+                self.assertRegex(reason, "(?i)authori|cookie", err)
+        # the server is set up right: the right cookie opens the window
+        right = os.path.join(folder, "right")
+        with open(server_auth, "rb") as f:
+            cookie = f.read()[-16:]
+        write_xauthority(right, session.display, cookie)
+        work = tempfile.mkdtemp(prefix="objedit_e2e.")
+        self.addCleanup(shutil.rmtree, work, True)
+        session._auth = right
+        app = session.start([OBJEDIT], work)
+        session.key("a")
+        self.assertEqual(app.wait_exit(), 0, app.stderr())
 
     def test_display_without_a_server(self):
         number = 99

@@ -11,8 +11,11 @@ Every process started here is ended by its pid when the session closes, and
 every wait has a time-out, so a test never hangs.
 """
 
+import ctypes
+import ctypes.util
 import os
 import select
+import socket
 import shutil
 import signal
 import struct
@@ -162,7 +165,7 @@ class X11Session:
     """An Xvfb server on a free display, the programs started in it and the
     window of the last one."""
 
-    def __init__(self, palette, width=1024, height=768, window_name=None):
+    def __init__(self, palette, width=1024, height=768, window_name=None, auth=None):
         self.palette = palette
         # the lowest palette index of each colour: how a window pixel reads
         self._index_of = {}
@@ -176,6 +179,7 @@ class X11Session:
         self._programs = []
         self._xvfb = None
         self.display = None
+        self._auth = auth  # an authority file the server requires, or None
         self._start_xvfb()
 
     def __enter__(self):
@@ -192,7 +196,8 @@ class X11Session:
         try:
             self._xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                 "-screen", "0", "%dx%dx24" % (self.width, self.height)],
+                 "-screen", "0", "%dx%dx24" % (self.width, self.height)] +
+                (["-auth", self._auth] if self._auth else []),
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
@@ -220,7 +225,11 @@ class X11Session:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.pop("WAYLAND_DISPLAY", None)
-        env.pop("XAUTHORITY", None)
+        env.pop("SDL_VIDEODRIVER", None)
+        if self._auth:
+            env["XAUTHORITY"] = self._auth
+        else:
+            env.pop("XAUTHORITY", None)
         return env
 
     def close(self):
@@ -348,6 +357,17 @@ class X11Session:
         self.xdotool("windowfocus", self.window)
         self.xdotool("key", name)
 
+    def key_down(self, name):
+        """Presses a key and keeps it down, wherever the keyboard now goes."""
+        self.xdotool("keydown", name)
+
+    def key_up(self, name):
+        self.xdotool("keyup", name)
+
+    def focus(self):
+        """Gives the window the keyboard, as a window manager would."""
+        self.xdotool("windowfocus", "--sync", self.window)
+
     # -------------------------------------------------------------- screenshots
 
     def window_rgb(self):
@@ -426,6 +446,60 @@ class X11Session:
             write_ppm(os.path.join(failures_dir, "expected.ppm"), to_rows(want))
             message += "; images in " + failures_dir
         raise SessionError(message)
+
+
+# ------------------------------------------------------------------ other clients
+
+class FocusHolder:
+    """A plain window over the whole X screen that holds the keyboard, as the
+    terminal a user types `objedit` into: a key pressed there goes to it, and
+    the server repeats a held key to whichever window has the keyboard."""
+
+    KEY_PRESS_MASK = 1
+
+    def __init__(self, display):
+        self._x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x = self._x11
+        vp, ul, i, ui = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+        x.XOpenDisplay.restype = vp
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ul
+        x.XDefaultRootWindow.argtypes = [vp]
+        x.XCreateSimpleWindow.restype = ul
+        x.XCreateSimpleWindow.argtypes = [vp, ul, i, i, ui, ui, ui, ul, ul]
+        x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
+        x.XMapRaised.argtypes = [vp, ul]
+        x.XSetInputFocus.argtypes = [vp, ul, i, ul]
+        x.XSync.argtypes = [vp, i]
+        x.XCloseDisplay.argtypes = [vp]
+        self._dpy = x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise SessionError("cannot connect to %s" % display)
+        root = x.XDefaultRootWindow(self._dpy)
+        self.window = x.XCreateSimpleWindow(self._dpy, root, 0, 0, 4000, 4000, 0, 0, 0)
+        x.XSelectInput(self._dpy, self.window, self.KEY_PRESS_MASK)
+        x.XMapRaised(self._dpy, self.window)
+        x.XSync(self._dpy, 0)
+        x.XSetInputFocus(self._dpy, self.window, 2, 0)  # RevertToParent, CurrentTime
+        x.XSync(self._dpy, 0)
+
+    def close(self):
+        if self._dpy:
+            self._x11.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+
+def write_xauthority(path, display, cookie):
+    """An authority file giving `cookie` (16 bytes) for `display` (":N") on
+    this host, in the format Xlib reads."""
+    def field(data):
+        return struct.pack(">H", len(data)) + data
+    number = display.lstrip(":").split(".")[0].encode()
+    record = (struct.pack(">H", 256) +  # FamilyLocal
+              field(socket.gethostname().encode()) + field(number) +
+              field(b"MIT-MAGIC-COOKIE-1") + field(cookie))
+    with open(path, "wb") as f:
+        f.write(record)
 
 
 # ------------------------------------------------------------------ checks

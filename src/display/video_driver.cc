@@ -1,0 +1,36 @@
+#include "display/video_driver.h"
+
+#include <strings.h>
+
+namespace {
+
+// SDL's drivers that draw into memory only.
+bool ShowsNothing(const std::string& name) {
+  return strcasecmp(name.c_str(), "dummy") == 0 || strcasecmp(name.c_str(), "offscreen") == 0;
+}
+
+}  // namespace
+
+bool ChooseVideoDriver(const char* requested, std::string* driver, std::string* reason) {
+  if (!requested || !*requested) {
+    // X, also on Wayland desktops, which run X programs too. Left to
+    // itself SDL falls back to its offscreen driver when no display is
+    // reachable.
+    *driver = "x11";
+    return true;
+  }
+  const std::string list = requested;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(',', start);
+    const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (ShowsNothing(name)) {
+      *reason = "SDL_VIDEODRIVER names \"" + name + "\", a driver that shows no window";
+      return false;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  driver->clear();  // the user's choice stands
+  return true;
+}

@@ -1,0 +1,12 @@
+// Which SDL video driver the window backend asks for: the one decision
+// about where the screen is shown, kept in one place.
+#pragma once
+
+#include <string>
+
+// `requested` is the user's SDL_VIDEODRIVER (nullptr or empty when unset;
+// SDL takes a comma-separated list). Sets `driver` to the driver to ask SDL
+// for, or to "" when SDL_VIDEODRIVER stands as it is. False, with a reason
+// for the user, when the request may end in a driver that shows nothing
+// (SDL's "dummy" and "offscreen"): objedit would run on unseen.
+bool ChooseVideoDriver(const char* requested, std::string* driver, std::string* reason);

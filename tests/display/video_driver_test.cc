@@ -1,0 +1,41 @@
+// The window backend's choice of SDL video driver.
+#include "display/video_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VideoDriver, ChoosesXOrTheUsersDriverAndRefusesDriversThatShowNothing) {
+  struct Case {
+    const char* requested;  // SDL_VIDEODRIVER, nullptr when unset
+    bool shown;             // a window can be seen
+    const char* driver;     // what the backend asks SDL for ("" the user's choice)
+  };
+  const Case cases[] = {
+      {nullptr, true, "x11"},
+      {"", true, "x11"},
+      {"x11", true, ""},
+      {"wayland", true, ""},
+      {"kmsdrm", true, ""},  // a console without a desktop
+      {"wayland,x11", true, ""},
+      {"dummy", false, ""},
+      {"offscreen", false, ""},
+      {"DUMMY", false, ""},  // SDL reads driver names in any case
+      {"x11,offscreen", false, ""},
+      {"offscreen,x11", false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string requested = c.requested ? c.requested : "(unset)";
+    std::string driver = "unchanged", reason;
+    EXPECT_EQ(ChooseVideoDriver(c.requested, &driver, &reason), c.shown) << requested;
+    if (c.shown) {
+      EXPECT_EQ(driver, c.driver) << requested;
+      EXPECT_EQ(reason, "") << requested;
+    } else {
+      EXPECT_NE(reason.find("shows no window"), std::string::npos) << reason;
+      EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line: " << reason;
+    }
+  }
+}
+
+}  // namespace
