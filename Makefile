@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps run test test-fast test-asan bench install screenshots fuzz clean
+.PHONY: all deps run test test-fast test-asan test-console bench install screenshots fuzz clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,10 @@ test: deps test-fast test-asan
 
 test-fast: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# objedit on a bare console in a virtual machine (part of test-fast too)
+test-console: all
+	cd $(BUILD) && ctest --output-on-failure -L console
 
 test-asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
