@@ -144,11 +144,11 @@ bool ConsoleDevices::Open(const std::string& dev, std::string* reason) {
     }
   }
   if (keyboard && pointer) return true;
-  const std::string missing = !keyboard && !pointer ? "a keyboard and a mouse"
-                              : !keyboard           ? "a keyboard"
-                                                    : "a mouse";
+  const std::string missing = !keyboard && !pointer ? "keyboard or mouse"
+                              : !keyboard           ? "keyboard"
+                                                    : "mouse";
   if (!input_refused.empty())
-    *reason = "cannot read " + missing + ": " + input_refused;
+    *reason = "cannot read a " + missing + ": " + input_refused;
   else
     *reason = "no " + missing + " found in " + dev + "/input";
   Close();

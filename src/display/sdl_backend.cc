@@ -166,7 +166,12 @@ bool Open(std::string* reason) {
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
-  const int scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+  // On the console the window becomes a display mode: 640 x 480 itself;
+  // on a display without it, the smallest larger mode (else the current
+  // one), with the screen letterboxed at the largest whole scale that fits.
+  const int scale = g_on_console ? 1
+                                 : std::max(1, std::min(usable.w / kScreenWidth,
+                                                        usable.h / kScreenHeight));
   g_window = SDL_CreateWindow("objedit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
