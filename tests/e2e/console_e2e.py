@@ -141,14 +141,17 @@ class ConsoleCase(unittest.TestCase):
         return self.expect("move:%d,%d" % (x, y))
 
     def click(self, x, y, mouse_then=None):
-        """Moves to (x, y) and clicks; a press that opens a screen putting
-        the mouse elsewhere leaves the release there."""
+        """Moves to (x, y), presses, waits for the screen the press leaves
+        and releases; a press that opens a screen putting the mouse
+        elsewhere leaves the release there. Each step is waited for, so a
+        press that went missing fails here rather than looking like a
+        click that changed nothing."""
         self.move_to(x, y)
         self.vm.mouse_button(True)
+        self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
         self.vm.mouse_button(False)
         self.mouse = mouse_then or (x, y)
-        return self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y),
-                           "move:%d,%d" % self.mouse)
+        return self.expect("move:%d,%d" % self.mouse)
 
     # -------------------------------------------------------------- checks
 
@@ -196,8 +199,9 @@ class MainMenuTest(ConsoleCase):
         self.move_to(292, 213)
         self.vm.mouse_button(True)
         self.vm.mouse_button(False)
-        status, err, store, files = self.vm.report("menu", WAIT)
+        status, err, store, files, typed = self.vm.report("menu", WAIT)
         self.assertEqual((status, err), (0, ""))
+        self.assertEqual(typed, "")
         self.assertIsNone(store)
         self.assertEqual(files, [], "objedit left files behind")
         self.assert_console_back(console)
@@ -220,8 +224,9 @@ class EditorTest(ConsoleCase):
         self.vm.mouse_button(True)                     # saves at the press and ends
         self.vm.mouse_button(False)
 
-        status, err, store, files = self.vm.report("editor", WAIT)
+        status, err, store, files, typed = self.vm.report("editor", WAIT)
         self.assertEqual((status, err), (0, ""))
+        self.assertEqual(typed, "", "the key typed in the editor reached the shell")
         self.assertEqual(files, ["objects"])
         lines = ["0"] * 576
         lines[12] = "4"  # line 13: wall, column 1, row 0
@@ -241,7 +246,7 @@ class RefusalTest(unittest.TestCase):
                      ("no_dri", 'join the group "video"')]
             for name, advice in cases:
                 with self.subTest(name):
-                    status, err, store, files = vm.report(name, console_vm.BOOT_TIMEOUT)
+                    status, err, store, files, _ = vm.report(name, console_vm.BOOT_TIMEOUT)
                     self.assertEqual(status, 1, err)
                     lines = err.splitlines(keepends=True)
                     self.assertEqual(len(lines), 1, err)
