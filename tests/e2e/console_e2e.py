@@ -142,16 +142,21 @@ class ConsoleCase(unittest.TestCase):
 
     def click(self, x, y, mouse_then=None):
         """Moves to (x, y), presses, waits for the screen the press leaves
-        and releases; a press that opens a screen putting the mouse
-        elsewhere leaves the release there. Each step is waited for, so a
-        press that went missing fails here rather than looking like a
-        click that changed nothing."""
+        and releases: a press that went missing fails here rather than
+        looking like a click that changed nothing. A press that opens a
+        screen putting the mouse at `mouse_then` is released at once: the
+        release is seen there, and the screen in between depends on when
+        the move's own motion arrives."""
         self.move_to(x, y)
         self.vm.mouse_button(True)
-        self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
+        if mouse_then is None:
+            self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
+            self.vm.mouse_button(False)
+            return self.expect("move:%d,%d" % (x, y))
         self.vm.mouse_button(False)
-        self.mouse = mouse_then or (x, y)
-        return self.expect("move:%d,%d" % self.mouse)
+        self.mouse = mouse_then
+        return self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y),
+                           "move:%d,%d" % mouse_then)
 
     # -------------------------------------------------------------- checks
 
