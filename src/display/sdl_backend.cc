@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/backend.h"
 #include "display/console_devices.h"
@@ -143,12 +142,12 @@ bool Open(std::string* reason) {
   // reachable, and objedit would run on unseen. SDL_SetHint refuses only
   // when SDL_VIDEODRIVER is set in the environment, and then that choice
   // stands.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER,
-              console_devices::ChooseVideoDriver(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, console_devices::ChooseVideoDriver(
+                                        std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
   // on the console, a user who could not type or click could not even
   // leave: the devices are checked before the screen is taken
   const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  g_on_console = driver && std::strcmp(driver, "kmsdrm") == 0;
+  g_on_console = driver && SDL_strcasecmp(driver, "kmsdrm") == 0;
   if (g_on_console && !g_console.Open("/dev", reason)) return false;
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
@@ -160,7 +159,7 @@ bool Open(std::string* reason) {
   // part. The console has no such memory: there SDL shows the pixels
   // through OpenGL, and refusing that would leave no pixels at all.
   const char* current = SDL_GetCurrentVideoDriver();
-  if (current && std::strcmp(current, "x11") == 0 &&
+  if (current && SDL_strcasecmp(current, "x11") == 0 &&
       !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
     return OpenFailed(reason);
 

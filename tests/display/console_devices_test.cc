@@ -41,9 +41,9 @@ std::vector<unsigned long> Bits(std::initializer_list<unsigned> set, unsigned ma
   return bits;
 }
 
-InputCapabilities Device(std::initializer_list<unsigned> types, std::initializer_list<unsigned> keys,
-                         std::initializer_list<unsigned> relative,
-                         std::initializer_list<unsigned> absolute) {
+using Set = std::initializer_list<unsigned>;
+
+InputCapabilities Device(Set types, Set keys, Set relative, Set absolute) {
   return InputCapabilities{Bits(types, EV_MAX), Bits(keys, KEY_MAX), Bits(relative, REL_MAX),
                            Bits(absolute, ABS_MAX)};
 }
