@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 # the two programs and the icons installed beside them
 PROGRAMS   := objedit objtool objedit_icons
 
-.PHONY: all deps run test test-fast test-asan bench install uninstall deb screenshots fuzz clean
+.PHONY: all deps run test test-fast test-asan test-console bench install uninstall deb screenshots fuzz clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
@@ -38,6 +38,12 @@ test-fast: $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# objedit on a bare console in a virtual machine (part of test-fast too)
+test-console: deps $(BUILD)/Makefile
+	$(TESTING_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target objedit headless_frame
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L console
 
 test-asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

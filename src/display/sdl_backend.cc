@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "display/backend.h"
+#include "display/console_devices.h"
 #include "display/palette.h"
 #include "display/sdl_input_queue.h"
 #include "display/vga.h"
@@ -25,6 +26,9 @@
 #include "display/window_placement.h"
 
 namespace {
+
+// The longest sleep on the console without input.
+constexpr int kConsoleWaitMs = 250;
 
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
@@ -38,6 +42,9 @@ WindowPlacement g_placement;   // where the screen sits in them
 uint32_t g_colours[256];       // the palette in their pixel format
 const uint8_t* g_screen = nullptr;  // the core's screen, as last presented
 bool g_redraw_wanted = false;  // the window was exposed or resized
+// On a bare console (SDL's KMS/DRM driver): the input devices, to sleep on
+bool g_on_console = false;
+console_devices::ConsoleDevices g_console;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
 [[noreturn]] void Fail(const char* what) {
@@ -194,17 +201,22 @@ void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
   if (g_window) return true;
-  // the window's pixels stay plain memory shared with the X server, never
-  // a texture of an OpenGL renderer: the quickest first frame, the least
-  // memory, and a present that sends only the changed part
-  if (!Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason) ||
-      // a signal ends objedit as it ends any program, not as a window close
-      !Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason))
-    return false;
+  // a signal ends objedit as it ends any program, not as a window close
+  if (!Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason)) return false;
+  // The window is shown through X (Wayland desktops run X programs too),
+  // or full screen on the console when there is no desktop; the user's
+  // SDL_VIDEODRIVER stands, unless it names a driver that shows nothing.
   std::string driver;
-  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), &driver, reason)) return false;
+  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
+                         std::getenv("WAYLAND_DISPLAY"), &driver, reason))
+    return false;
   // SDL_SetHint refuses only when SDL_VIDEODRIVER is set, which then stands
   if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  // on the console, a user who could not type or click could not even
+  // leave: the devices are checked before the screen is taken
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  g_on_console = chosen && SDL_strcasecmp(chosen, "kmsdrm") == 0;
+  if (g_on_console && !g_console.Open("/dev", reason)) return false;
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
@@ -212,16 +224,32 @@ bool Open(std::string* reason) {
     SDL_Quit();
     return false;
   }
+  // Through X the window's pixels stay plain memory shared with the
+  // server, never a texture of an OpenGL renderer: the quickest first
+  // frame, the least memory, and a present that sends only the changed
+  // part. The console has no such memory: there SDL shows the pixels
+  // through OpenGL, and refusing that would leave no pixels at all.
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current && SDL_strcasecmp(current, "x11") == 0 &&
+      !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
+    return OpenFailed(reason);
   // X's own key events, for the keys held as the window gains the keyboard
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
-  const int scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+  // On the console the window becomes a display mode: 640 x 480 itself;
+  // on a display without it, the smallest larger mode (else the current
+  // one), with the screen letterboxed at the largest whole scale that fits.
+  const int scale = g_on_console ? 1
+                                 : std::max(1, std::min(usable.w / kScreenWidth,
+                                                        usable.h / kScreenHeight));
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
-  SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
+  // on the console the window is the display mode, and a minimum size
+  // there acts as a resize whose first frame shows black
+  if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
 
   // the program draws its own pointer
   if (SDL_ShowCursor(SDL_DISABLE) < 0) return OpenFailed(reason);
@@ -243,7 +271,10 @@ void Close() {
   g_window = nullptr;
   g_surface = nullptr;
   g_screen = nullptr;
+  g_console.Close();
   SDL_Quit();
+  if (g_on_console) console_devices::RedrawTextConsole();
+  g_on_console = false;
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
@@ -273,9 +304,15 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, redrawing when the window is exposed meanwhile
   while (may_wait && !g_input.HasMouseEvent() && !g_input.HasKey()) {
-    SDL_Event waited;
-    if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
-    Take(waited);
+    if (g_on_console) {
+      // SDL's own wait polls every millisecond there; the input devices
+      // wake this one (and a timeout, for SDL's other events)
+      g_console.WaitForInput(kConsoleWaitMs);
+    } else {
+      SDL_Event waited;
+      if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
+      Take(waited);
+    }
     Drain();
     if (g_redraw_wanted) Redraw();
   }

@@ -11,12 +11,13 @@ bool ShowsNothing(const std::string& name) {
 
 }  // namespace
 
-bool ChooseVideoDriver(const char* requested, std::string* driver, std::string* reason) {
+bool ChooseVideoDriver(const char* requested, const char* display, const char* wayland_display,
+                       std::string* driver, std::string* reason) {
   if (!requested || !*requested) {
-    // X, also on Wayland desktops, which run X programs too. Left to
-    // itself SDL falls back to its offscreen driver when no display is
-    // reachable.
-    *driver = "x11";
+    // Left to itself SDL falls back to its offscreen driver when no display
+    // is reachable, so the choice is always made here.
+    const bool desktop = (display && *display) || (wayland_display && *wayland_display);
+    *driver = desktop ? "x11" : "kmsdrm";
     return true;
   }
   const std::string list = requested;

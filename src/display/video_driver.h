@@ -5,8 +5,12 @@
 #include <string>
 
 // `requested` is the user's SDL_VIDEODRIVER (nullptr or empty when unset;
-// SDL takes a comma-separated list). Sets `driver` to the driver to ask SDL
-// for, or to "" when SDL_VIDEODRIVER stands as it is. False, with a reason
-// for the user, when the request may end in a driver that shows nothing
-// (SDL's "dummy" and "offscreen"): objedit would run on unseen.
-bool ChooseVideoDriver(const char* requested, std::string* driver, std::string* reason);
+// SDL takes a comma-separated list), `display` and `wayland_display` the
+// user's DISPLAY and WAYLAND_DISPLAY (either may be null). Sets `driver` to
+// the driver to ask SDL for: X11 when an X display is set or a Wayland
+// desktop runs (it runs X programs through XWayland), the console's KMS/DRM
+// otherwise, or "" when SDL_VIDEODRIVER stands as it is. False, with a
+// reason for the user, when the request may end in a driver that shows
+// nothing (SDL's "dummy" and "offscreen"): objedit would run on unseen.
+bool ChooseVideoDriver(const char* requested, const char* display, const char* wayland_display,
+                       std::string* driver, std::string* reason);

@@ -5,15 +5,23 @@
 
 namespace {
 
-TEST(VideoDriver, ChoosesXOrTheUsersDriverAndRefusesDriversThatShowNothing) {
+TEST(VideoDriver, XOrTheConsoleOrTheUsersDriverAndNeverOneThatShowsNothing) {
   struct Case {
     const char* requested;  // SDL_VIDEODRIVER, nullptr when unset
     bool shown;             // a window can be seen
     const char* driver;     // what the backend asks SDL for ("" the user's choice)
+    const char* display = ":0";
+    const char* wayland = nullptr;
   };
   const Case cases[] = {
       {nullptr, true, "x11"},
       {"", true, "x11"},
+      // no desktop: the console, full screen
+      {nullptr, true, "kmsdrm", nullptr, nullptr},
+      {nullptr, true, "kmsdrm", "", ""},
+      {nullptr, true, "x11", nullptr, "wayland-0"},
+      {nullptr, true, "x11", "", "wayland-0"},
+      {"x11", true, "", nullptr, nullptr},  // the user's choice stands
       {"x11", true, ""},
       {"wayland", true, ""},
       {"kmsdrm", true, ""},  // a console without a desktop
@@ -27,7 +35,8 @@ TEST(VideoDriver, ChoosesXOrTheUsersDriverAndRefusesDriversThatShowNothing) {
   for (const Case& c : cases) {
     const std::string requested = c.requested ? c.requested : "(unset)";
     std::string driver = "unchanged", reason;
-    EXPECT_EQ(ChooseVideoDriver(c.requested, &driver, &reason), c.shown) << requested;
+    EXPECT_EQ(ChooseVideoDriver(c.requested, c.display, c.wayland, &driver, &reason), c.shown)
+        << requested;
     if (c.shown) {
       EXPECT_EQ(driver, c.driver) << requested;
       EXPECT_EQ(reason, "") << requested;
