@@ -20,32 +20,39 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
+bool FollowLinks(const std::string& path, std::string* target, std::string* why) {
   constexpr int kMaxLinks = 40;
   std::string current = path;
   for (int links = 0;; ++links) {
     struct stat st;
     if (lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;  // a new store; its folder is checked later
-      *error = "could not look up " + path + ": " + std::strerror(errno);
+      if (errno == ENOENT) break;  // a new file; its folder is checked later
+      *why = std::strerror(errno);
       return false;
     }
     if (!S_ISLNK(st.st_mode)) break;
     if (links == kMaxLinks) {
-      *error = "could not follow the link " + path + ": " + std::strerror(ELOOP);
+      *why = std::strerror(ELOOP);
       return false;
     }
     std::vector<char> buffer(static_cast<size_t>(st.st_size) + 256);
-    ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
-    if (n < 0 || static_cast<size_t>(n) == buffer.size()) {
-      *error = "could not follow the link " + path + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+    const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) == buffer.size()) {
+      *why = std::strerror(n < 0 ? errno : ENAMETOOLONG);
       return false;
     }
-    std::string link(buffer.data(), static_cast<size_t>(n));
+    const std::string link(buffer.data(), static_cast<size_t>(n));
     current = link[0] == '/' ? link : DirName(current) + "/" + link;
   }
   *target = current;
   return true;
+}
+
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
+  std::string why;
+  if (FollowLinks(path, target, &why)) return true;
+  *error = "could not follow the link " + path + ": " + why;
+  return false;
 }
 
 bool CanonicalStorePath(const std::string& path, std::string* canonical, std::string* error) {

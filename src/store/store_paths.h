@@ -9,6 +9,10 @@
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
+// Follows symbolic links from `path` to the name of the file they end at,
+// which need not exist; false with the reason alone.
+bool FollowLinks(const std::string& path, std::string* target, std::string* why);
+
 // Follows symbolic links from `path` to the file a save must replace, so
 // that a link stays a link and its target gets the new content. The
 // target need not exist yet.

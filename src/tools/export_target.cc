@@ -7,52 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "store/store_paths.h"
 #include "tools/file_access.h"
-
-namespace {
-
-std::string DirName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from `path` to the name of the file they end at,
-// which need not exist.
-bool FollowLinks(const std::string& path, std::string* target, std::string* error) {
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int links = 0;; ++links) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;
-      *error = std::strerror(errno);
-      return false;
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    if (links == kMaxLinks) {
-      *error = std::strerror(ELOOP);
-      return false;
-    }
-    std::vector<char> buffer(static_cast<size_t>(st.st_size) + 256);
-    const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<size_t>(n) == buffer.size()) {
-      *error = std::strerror(n < 0 ? errno : ENAMETOOLONG);
-      return false;
-    }
-    const std::string link(buffer.data(), static_cast<size_t>(n));
-    current = link[0] == '/' ? link : DirName(current) + "/" + link;
-  }
-  *target = current;
-  return true;
-}
-
-}  // namespace
 
 ExportTarget::~ExportTarget() {
   if (fd_ >= 0 && mode_ != Mode::kStandardOutput) close(fd_);
