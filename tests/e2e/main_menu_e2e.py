@@ -289,6 +289,16 @@ class NoDisplayTest(unittest.TestCase):
             shutil.rmtree(work, ignore_errors=True)
 
     def test_no_display_set(self):
+        # X asked for by name: with nothing set objedit would go to the
+        # console, and as root on a machine with a graphics card take it
+        self.check_refused({"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": "x11"},
+                           ["DISPLAY is not set"])
+
+    def test_no_desktop_and_no_console_graphics(self):
+        # the console's refusal, where the machine has no graphics card to
+        # take (the console test covers a machine that has one)
+        if any(os.path.exists(p) for p in ("/dev/dri/card0", "/dev/dri/card1")):
+            self.skipTest("this machine has a graphics card; the console test covers it")
         self.check_fails_cleanly({"DISPLAY": None, "WAYLAND_DISPLAY": None,
                                   "SDL_VIDEODRIVER": None})
 
