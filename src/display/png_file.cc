@@ -1,11 +1,13 @@
 #include "display/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display/palette.h"
@@ -14,11 +16,14 @@ namespace {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's own text stays off standard error: the caller says what failed.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // libpng reports errors by longjmp, so nothing with a destructor may live
 // between setjmp and the end of this function.
 bool WriteRows(FILE* file, int width, int height, const uint8_t* pixels, const png_color* colours,
                int palette_size, const std::vector<png_byte>& alphas) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnPngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -55,7 +60,10 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
     alphas.assign(clear_index + 1, 255);
     alphas[clear_index] = 0;
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
+  // a new file beside the old one, renamed over it only when complete, so
+  // that a failure leaves whatever stood at `path` as it was
+  const std::string fresh = path + ".new-" + std::to_string(getpid());
+  FILE* file = std::fopen(fresh.c_str(), "wbx");
   if (!file) {
     *error = path + ": " + std::strerror(errno);
     return false;
@@ -66,6 +74,10 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
     *error = path + ": " + std::strerror(errno);
     ok = false;
   }
-  if (!ok) std::remove(path.c_str());
+  if (ok && std::rename(fresh.c_str(), path.c_str()) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(fresh.c_str());  // only the file made here
   return ok;
 }
