@@ -39,4 +39,27 @@ void BM_RewriteStore(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteStore)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Two pictures in turn, so that every save replaces a store the history
+// does not hold yet and first keeps a copy of it (the history trimmed to
+// its newest 100 entries as it grows).
+void BM_RewriteStoreKeepingHistory(benchmark::State& state) {
+  ScopedTempDir dir;
+  WriteSampleStore();
+  ObjectImage edited[2];
+  for (int cell = 0; cell < kImageCells; ++cell) {
+    edited[0][cell] = cell % 16;
+    edited[1][cell] = 15 - cell % 16;
+  }
+  std::string error;
+  int turn = 0;
+  for (auto _ : state) {
+    if (!RewriteStore(ObjectKind::floor, edited[turn], &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    turn ^= 1;
+  }
+}
+BENCHMARK(BM_RewriteStoreKeepingHistory)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
