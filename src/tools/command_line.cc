@@ -69,12 +69,12 @@ void BuildTables(const std::vector<OptionSpec>& options, const char* mode,
                  std::string* short_options, std::vector<struct option>* long_options) {
   *short_options = mode;
   for (size_t i = 0; i < options.size(); ++i) {
-    const OptionSpec& spec = options[i];
-    const int has_arg = spec.takes_value ? required_argument : no_argument;
-    long_options->push_back({spec.name.c_str(), has_arg, nullptr, kLongBase + static_cast<int>(i)});
-    if (spec.letter != 0) {
-      *short_options += spec.letter;
-      if (spec.takes_value) *short_options += ':';
+    const OptionSpec& option = options[i];
+    const int has_arg = option.takes_value ? required_argument : no_argument;
+    long_options->push_back({option.name.c_str(), has_arg, nullptr, kLongBase + static_cast<int>(i)});
+    if (option.letter != 0) {
+      *short_options += option.letter;
+      if (option.takes_value) *short_options += ':';
     }
   }
   long_options->push_back({nullptr, 0, nullptr, 0});

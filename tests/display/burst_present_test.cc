@@ -12,20 +12,9 @@
 #include "display/pointer.h"
 #include "display/vga.h"
 #include "support/graphics_screen.h"
+#include "support/region.h"
 
 namespace {
-
-::testing::AssertionResult WindowShowsTheScreen() {
-  const uint8_t* shown = headless::ShownScreen();
-  const uint8_t* screen = ConsoleScreen();
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    if (shown[i] != screen[i])
-      return ::testing::AssertionFailure()
-             << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << " shows "
-             << int{shown[i]} << ", the screen holds " << int{screen[i]};
-  }
-  return ::testing::AssertionSuccess();
-}
 
 class BurstPresent : public GraphicsScreenTest {
  protected:

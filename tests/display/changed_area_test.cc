@@ -14,26 +14,13 @@
 #include "display/pointer.h"
 #include "display/vga.h"
 #include "support/graphics_screen.h"
+#include "support/region.h"
 
 namespace {
 
 std::string Describe(const backend::ScreenRect& r) {
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
          std::to_string(r.h);
-}
-
-// Equal when the window that copies only each present's rectangle shows
-// the console's screen; else names the first pixel that differs.
-::testing::AssertionResult WindowShowsTheScreen() {
-  const uint8_t* shown = headless::ShownScreen();
-  const uint8_t* screen = ConsoleScreen();
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    if (shown[i] != screen[i])
-      return ::testing::AssertionFailure()
-             << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << " shows "
-             << int{shown[i]} << ", the screen holds " << int{screen[i]};
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // The bounds of the pixels that differ between two screens; w 0 when none.

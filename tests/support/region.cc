@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "display/headless.h"
 #include "display/vga.h"
 
 namespace {
@@ -72,4 +73,16 @@ int CountColour(const uint8_t* screen, int x, int y, int x2, int y2, int colour)
   for (int row = y; row <= y2; ++row)
     for (int col = x; col <= x2; ++col) n += PixelAt(screen, col, row) == colour;
   return n;
+}
+
+::testing::AssertionResult WindowShowsTheScreen() {
+  const uint8_t* shown = headless::ShownScreen();
+  const uint8_t* screen = ConsoleScreen();
+  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+    if (shown[i] != screen[i])
+      return ::testing::AssertionFailure()
+             << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << " shows "
+             << int{shown[i]} << ", the screen holds " << int{screen[i]};
+  }
+  return ::testing::AssertionSuccess();
 }

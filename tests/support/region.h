@@ -28,3 +28,8 @@ int PixelAt(const uint8_t* screen, int x, int y);
 // How many pixels of the rectangle (x, y)-(x2, y2), both corners included,
 // have the colour.
 int CountColour(const uint8_t* screen, int x, int y, int x2, int y2, int colour);
+
+// Equal when the headless window, which copies only each present's
+// rectangle, shows the console's screen; else names the first pixel that
+// differs.
+::testing::AssertionResult WindowShowsTheScreen();
