@@ -20,6 +20,29 @@
 
 namespace {
 
+// Another process that takes the working folder's lock, as a save does,
+// and holds it for `hold_ms` milliseconds, or until killed when negative.
+// Returns once the lock is held; -1 when that failed.
+pid_t HoldFolderLock(int hold_ms) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || flock(folder, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+    if (hold_ms < 0) for (;;) pause();
+    usleep(static_cast<useconds_t>(hold_ms) * 1000);
+    _exit(0);  // the lock goes with the process
+  }
+  close(ready[1]);
+  char byte;
+  const bool held = holder > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (held) return holder;
+  if (holder > 0) waitpid(holder, nullptr, 0);
+  return -1;
+}
+
 class StoreHistoryTest : public ::testing::Test {
  protected:
   // The history of "objects" in the working folder, as a listing finds it.
@@ -210,18 +233,8 @@ TEST_F(StoreHistoryTest, DroppedTextIsToldAfterTheSaveAndKept) {
 // Another process holds the folder's lock for the whole test.
 TEST_F(StoreHistoryTest, WaitForAnotherSaveIsBounded) {
   WriteFileOrDie(kStoreName, old_text_);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    int folder = open(".", O_RDONLY | O_DIRECTORY);
-    flock(folder, LOCK_EX);
-    if (write(ready[1], "x", 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const pid_t holder = HoldFolderLock(-1);
+  ASSERT_GT(holder, 0);
   std::string error;
   std::vector<std::string> told;
   EXPECT_FALSE(SaveFloor(9, &error, &told, std::chrono::milliseconds(300)));
@@ -245,18 +258,8 @@ TEST_F(StoreHistoryTest, WaitForAnotherSaveIsBounded) {
 
 TEST_F(StoreHistoryTest, SaveWaitsWhileAnotherOneEnds) {
   WriteFileOrDie(kStoreName, old_text_);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    int folder = open(".", O_RDONLY | O_DIRECTORY);
-    flock(folder, LOCK_EX);
-    if (write(ready[1], "x", 1) != 1) _exit(1);
-    usleep(200000);
-    _exit(0);  // the lock goes with the process
-  }
-  char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const pid_t holder = HoldFolderLock(200);
+  ASSERT_GT(holder, 0);
   std::string error;
   std::vector<std::string> told;
   EXPECT_TRUE(SaveFloor(9, &error, &told, std::chrono::milliseconds(5000))) << error;
