@@ -89,6 +89,14 @@ class StoreFault : public ::testing::Test {
     return RunProgram(argv, folder_);
   }
 
+  // The same save with strace making the given occurrence of one of its
+  // calls fail or die: `what` is "error=EIO", "signal=KILL" and the like.
+  ProgramRun SaveInjecting(const std::string& mode, const SaveCall& call, const std::string& what) {
+    return Save(mode, {"-o", "/dev/null", "-e",
+                       "inject=" + call.name + ":" + what + ":when=" +
+                           std::to_string(call.occurrence)});
+  }
+
   // An empty history, so that every run keeps the old store afresh and
   // makes the same calls.
   void ResetHistory() {
@@ -166,9 +174,7 @@ class StoreFault : public ::testing::Test {
     for (const SaveCall& call : TraceCleanSave(mode)) {
       ++result.calls;
       ResetHistory();
-      ProgramRun run = Save(mode, {"-o", "/dev/null", "-e",
-                                   "inject=" + call.name + ":signal=KILL:when=" +
-                                       std::to_string(call.occurrence)});
+      ProgramRun run = SaveInjecting(mode, call, "signal=KILL");
       if (run.killed(SIGKILL)) ++result.killed;
       const std::vector<std::string> kept = HistoryContents();
       for (const std::string& entry : kept) {
@@ -235,9 +241,7 @@ TEST_F(StoreFault, EachFailingCallLeavesOldStoreOrSucceeds) {
   for (const SaveCall& call : calls) {
     SCOPED_TRACE(call.line);
     ResetHistory();
-    ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
-                                   "inject=" + call.name + ":error=EIO:when=" +
-                                       std::to_string(call.occurrence)});
+    ProgramRun run = SaveInjecting("save", call, "error=EIO");
     std::string state = StoreState();
     if (run.exited(0)) {
       EXPECT_EQ(state, "new");
@@ -282,9 +286,7 @@ TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
     }
     ASSERT_NE(target, calls.end()) << "the save makes no " << c.call;
     ResetHistory();
-    ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
-                                   "inject=" + target->name + ":error=" + c.error + ":when=" +
-                                       std::to_string(target->occurrence)});
+    ProgramRun run = SaveInjecting("save", *target, std::string("error=") + c.error);
     EXPECT_TRUE(run.exited(1)) << run.output;
     EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
@@ -420,9 +422,7 @@ TEST_F(StoreFaultInPlace, FailureBeforeTheFirstChangedByteLeavesTheStore) {
     });
     ASSERT_NE(target, calls.end());
     ResetHistory();
-    ProgramRun run = Save("save", {"-o", "/dev/null", "-e",
-                                   "inject=" + target->name + ":error=" + c.error + ":when=" +
-                                       std::to_string(target->occurrence)});
+    ProgramRun run = SaveInjecting("save", *target, std::string("error=") + c.error);
     EXPECT_TRUE(run.exited(1)) << run.output;
     EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
