@@ -33,6 +33,32 @@ bool ProgramRun::killed(int signal) const { return WIFSIGNALED(status) && WTERMS
 
 int ProgramRun::exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+void ReadBothToTheEnd(int first, std::string* first_text, int second, std::string* second_text,
+                      std::string* both) {
+  struct pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  std::string* sinks[2] = {first_text, second_text};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Die("run_program: poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+        if (both) both->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {  // EIO from a terminal: its last user is gone
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
   // everything the child needs is built before the fork
   std::vector<char*> args;
@@ -59,28 +85,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& f
 
   // read both pipes as they fill, so that neither can block the child
   ProgramRun run;
-  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      Die("run_program: poll");
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-        run.output.append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
+  ReadBothToTheEnd(out_pipe[0], &run.out, err_pipe[0], &run.err, &run.output);
   while (waitpid(pid, &run.status, 0) < 0) {
     if (errno != EINTR) Die("run_program: waitpid");
   }

@@ -23,5 +23,10 @@ struct ProgramRun {
 // when no child can be started at all.
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder = "");
 
+// Reads two descriptors as they fill until both end, and closes them: the
+// text of each, and with `both` the two in the order they were read.
+void ReadBothToTheEnd(int first, std::string* first_text, int second, std::string* second_text,
+                      std::string* both = nullptr);
+
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder);
