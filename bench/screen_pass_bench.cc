@@ -95,7 +95,12 @@ int64_t TimeChild(const PassCase& c, const std::vector<headless::Step>& script) 
   return g_shared->elapsed_ns;
 }
 
-void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
+// Runs the screen over `longer` and over `shorter` in turn, each in a child,
+// and reports the difference divided by `per`: the cost of what only
+// `longer` holds, free of the set-up and the exit.
+void TimeTheDifference(benchmark::State& state, const PassCase& c,
+                       const std::vector<headless::Step>& longer,
+                       const std::vector<headless::Step>& shorter, int per) {
   ScopedTempDir dir;
   WriteSampleStore();
   void* memory =
@@ -105,20 +110,22 @@ void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
     return;
   }
   g_shared = static_cast<Shared*>(memory);
-  const std::vector<headless::Step> short_script = Script(c, kShortEvents);
-  const std::vector<headless::Step> long_script = Script(c, kShortEvents + kExtraEvents);
-
   for (auto _ : state) {
-    const int64_t long_ns = TimeChild(c, long_script);
-    const int64_t short_ns = TimeChild(c, short_script);
-    if (long_ns < 0 || short_ns < 0) {
+    const int64_t longer_ns = TimeChild(c, longer);
+    const int64_t shorter_ns = TimeChild(c, shorter);
+    if (longer_ns < 0 || shorter_ns < 0) {
       state.SkipWithError("the screen did not end with status 0 at the end of its script");
       break;
     }
-    state.SetIterationTime(static_cast<double>(long_ns - short_ns) / kExtraEvents * 1e-9);
+    state.SetIterationTime(static_cast<double>(longer_ns - shorter_ns) / per * 1e-9);
   }
   munmap(memory, sizeof(Shared));
   g_shared = nullptr;
+}
+
+void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
+  TimeTheDifference(state, c, Script(c, kShortEvents + kExtraEvents), Script(c, kShortEvents),
+                    kExtraEvents);
 }
 
 // The time a screen takes to work through a burst of kBurstEvents mouse
@@ -129,34 +136,13 @@ void BM_ScreenPass(benchmark::State& state, const PassCase& c) {
 constexpr int kBurstEvents = 3000;
 
 void BM_ScreenBurst(benchmark::State& state, const PassCase& c) {
-  ScopedTempDir dir;
-  WriteSampleStore();
-  void* memory =
-      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    state.SkipWithError("mmap failed");
-    return;
-  }
-  g_shared = static_cast<Shared*>(memory);
   // an idle step after the burst: the queue is empty and the last pass shown
   auto burst_script = [&c](int events) {
     std::vector<headless::Step> steps = Script(c, events);
     steps.insert(steps.end() - static_cast<long>(c.way_out.size()), headless::Idle());
     return steps;
   };
-  const std::vector<headless::Step> without = burst_script(0);
-  const std::vector<headless::Step> with_burst = burst_script(kBurstEvents);
-  for (auto _ : state) {
-    const int64_t burst_ns = TimeChild(c, with_burst);
-    const int64_t base_ns = TimeChild(c, without);
-    if (burst_ns < 0 || base_ns < 0) {
-      state.SkipWithError("the screen did not end with status 0 at the end of its script");
-      break;
-    }
-    state.SetIterationTime(static_cast<double>(burst_ns - base_ns) * 1e-9);
-  }
-  munmap(memory, sizeof(Shared));
-  g_shared = nullptr;
+  TimeTheDifference(state, c, burst_script(kBurstEvents), burst_script(0), 1);
 }
 
 // ---------------------------------------------------------------- cases
