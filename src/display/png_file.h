@@ -1,11 +1,25 @@
-// Indexed PNG files in the default palette.
+// Indexed PNG images in the default palette: objtool's export streams one
+// to any file descriptor row by row; the screenshots and icons write one
+// from a whole screen of indices.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// Writes width x height palette indices, row by row, as an 8-bit indexed
-// PNG whose palette holds the first `palette_size` default colours. With a
-// `clear_index` below `palette_size`, that entry is fully transparent.
+// Fills the palette indices of row y.
+using RowSource = std::function<void(int y, uint8_t* row)>;
+
+// Writes width x height pixels, one row at a time so that the whole image
+// is never in memory, as an 8-bit indexed PNG whose palette holds the first
+// `palette_size` default colours; with a `clear_index` below
+// `palette_size`, that entry is fully transparent. False with *error: the
+// reason alone ("No space left on device"); libpng prints nothing.
+bool WriteIndexedPngTo(int fd, int width, int height, int palette_size, const RowSource& rows,
+                       std::string* error, int clear_index = -1);
+
+// The same from width x height indices, row after row, into the file at
+// `path`: a new file beside it, renamed over it only when complete, so that
+// a failure leaves what stood there. False with *error ("PATH: why").
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
                      int palette_size, std::string* error, int clear_index = -1);

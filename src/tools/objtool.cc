@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/png_file.h"
 #include "store/store.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"
@@ -11,7 +12,6 @@
 #include "tools/history_commands.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
-#include "tools/png_writer.h"
 #include "tools/store_check.h"
 #include "tools/terminal_colour.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "display/palette.h"
+#include "display/png_file.h"
 #include "support/temp_dir.h"
-#include "tools/png_writer.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
