@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/palette.h"
+#include "image/palette.h"
 #include "display/vga.h"
-#include "display/window_placement.h"
+#include "sdl/window_placement.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "screens/editor.h"
 #include "screens/main_menu.h"
 #include "screens/open_dialog.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png_file.h"
+#include "image/png_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/png_file.h"
+#include "image/png_file.h"
 #include "store/store.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdio>
 
-#include "display/palette.h"
+#include "image/palette.h"
 #include "store/object_image.h"
-#include "tools/png_reader.h"
+#include "image/png_reader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/palette.h"
+#include "image/palette.h"
 #include "store/object_image.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "display/pointer.h"
 #include "display/vga.h"
 #include "support/graphics_screen.h"

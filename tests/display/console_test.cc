@@ -2,7 +2,7 @@
 // the pass-by-pass presenting of the screen.
 #include <gtest/gtest.h>
 
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "display/vga.h"
 #include "support/graphics_screen.h"
 #include "support/region.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/headless.h"
-#include "display/palette.h"
+#include "headless/headless.h"
+#include "image/palette.h"
 #include "screens/main_menu.h"
 #include "support/screen_run.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "display/palette.h"
-#include "tools/png_reader.h"
+#include "image/palette.h"
+#include "image/png_reader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "display/headless.h"
-#include "display/png_file.h"
+#include "headless/headless.h"
+#include "image/png_file.h"
 #include "display/vga.h"
 #include "screens/editor.h"
 #include "screens/main_menu.h"

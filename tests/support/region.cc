@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "display/vga.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/headless.h"
+#include "headless/headless.h"
 
 struct ScreenRun {
   int status = -1;        // exit status; -1 when the child did not exit

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/palette.h"
-#include "display/png_file.h"
+#include "image/palette.h"
+#include "image/png_file.h"
 #include "support/temp_dir.h"
 #include "tools/tool_fixtures.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "display/palette.h"
+#include "image/palette.h"
 
 StorePictures WorkedExample() {
   StorePictures pictures{};

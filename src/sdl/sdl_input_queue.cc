@@ -1,4 +1,4 @@
-#include "display/sdl_input_queue.h"
+#include "sdl/sdl_input_queue.h"
 
 #include <SDL_syswm.h>
 

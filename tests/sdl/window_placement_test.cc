@@ -1,7 +1,7 @@
 // The screen's place in a window of any size, the mapping of positions both
 // ways, and the drawing of screen pixels into window pixels: no window
 // needed, every window pixel checked.
-#include "display/window_placement.h"
+#include "sdl/window_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screens/objedit_command_line.h"
+#include "objedit/objedit_command_line.h"
 
 #include "objedit_version.h"
 

@@ -1,4 +1,4 @@
-#include "display/palette.h"
+#include "image/palette.h"
 
 #include <array>
 

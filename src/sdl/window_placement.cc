@@ -1,4 +1,4 @@
-#include "display/window_placement.h"
+#include "sdl/window_placement.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,12 +18,12 @@
 #include <cstdlib>
 
 #include "display/backend.h"
-#include "display/console_devices.h"
-#include "display/palette.h"
-#include "display/sdl_input_queue.h"
+#include "sdl/console_devices.h"
+#include "image/palette.h"
+#include "sdl/sdl_input_queue.h"
 #include "display/vga.h"
-#include "display/video_driver.h"
-#include "display/window_placement.h"
+#include "sdl/video_driver.h"
+#include "sdl/window_placement.h"
 
 namespace {
 

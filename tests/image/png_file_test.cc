@@ -1,6 +1,6 @@
 // The indexed PNG writer of the screenshots and icons: a complete image
 // replaces what stood at its path, and a failure leaves that as it was.
-#include "display/png_file.h"
+#include "image/png_file.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

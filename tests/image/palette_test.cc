@@ -1,11 +1,6 @@
-#include "display/palette.h"
+#include "image/palette.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
-#include "display/vga.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/video_driver.h"
+#include "sdl/video_driver.h"
 
 #include <strings.h>
 

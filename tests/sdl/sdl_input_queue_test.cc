@@ -1,5 +1,5 @@
 // The SDL window's input queue, fed SDL events by hand: no window needed.
-#include "display/sdl_input_queue.h"
+#include "sdl/sdl_input_queue.h"
 
 #include <gtest/gtest.h>
 // after gtest: Xlib's macros (None, Bool) would clash with its templates

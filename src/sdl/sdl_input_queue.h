@@ -27,7 +27,7 @@
 #include <deque>
 
 #include "display/backend.h"
-#include "display/window_placement.h"
+#include "sdl/window_placement.h"
 
 // Closing the window arrives as this key.
 constexpr int kWindowClosedKey = SDLK_ESCAPE;

@@ -1,5 +1,5 @@
 // The window backend's choice of SDL video driver.
-#include "display/video_driver.h"
+#include "sdl/video_driver.h"
 
 #include <gtest/gtest.h>
 

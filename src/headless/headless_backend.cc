@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "display/backend.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "display/vga.h"
 
 namespace {

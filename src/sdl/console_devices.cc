@@ -1,4 +1,4 @@
-#include "display/console_devices.h"
+#include "sdl/console_devices.h"
 
 #include <fcntl.h>
 #include <glob.h>

@@ -10,7 +10,7 @@
 
 #include "display/backend.h"
 #include "screens/main_menu.h"
-#include "screens/objedit_command_line.h"
+#include "objedit/objedit_command_line.h"
 
 namespace {
 

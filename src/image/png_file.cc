@@ -1,4 +1,4 @@
-#include "display/png_file.h"
+#include "image/png_file.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/palette.h"
+#include "image/palette.h"
 
 namespace {
 
