@@ -9,6 +9,7 @@
 #include "display/primitives.h"
 #include "display/vga.h"
 #include "screens/save_dialog.h"
+#include "screens/way_out.h"
 #include "store/store.h"
 
 namespace {
@@ -141,5 +142,6 @@ void Making(int n) {
       }
     }
     if (vga_getkey()) SaveDialog(picture);
+    if (ConsoleLost()) LeaveLostScreen();
   }
 }

@@ -45,7 +45,8 @@ void WriteEntries(int X, int Y) {
 
 void StartUp() {
   vga_init();
-  vga_setmode(kGraphicsMode);
+  if (vga_setmode(kGraphicsMode) != 0)
+    LeaveProgram(1, "objedit: cannot open a window: " + ConsoleFailure());
   gl_setcontextvga(kGraphicsMode);
   vga_setmousesupport(1);
   gl_setfont(8, 8, gl_font8x8);
@@ -75,6 +76,7 @@ void RunMainMenu() {
       }
     }
     if (vga_getkey()) break;
+    if (ConsoleLost()) LeaveLostScreen();
   }
   LeaveProgram(0);
 }

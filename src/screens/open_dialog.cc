@@ -83,5 +83,6 @@ int OpenFile() {
       DrawPointer(pointer.x, pointer.y, kPointerColour);
     }
     if (vga_getkey()) LeaveProgram(0);
+    if (ConsoleLost()) LeaveLostScreen();
   }
 }

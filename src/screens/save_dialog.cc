@@ -88,5 +88,6 @@ void SaveDialog(const ObjectImage& picture) {
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
     if (vga_getkey()) LeaveWithoutSaving(picture);
+    if (ConsoleLost()) LeaveLostScreen();
   }
 }

@@ -11,3 +11,5 @@ void LeaveProgram(int status, const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(status);
 }
+
+void LeaveLostScreen() { LeaveProgram(1, "objedit: " + ConsoleFailure()); }

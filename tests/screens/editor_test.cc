@@ -145,7 +145,7 @@ std::vector<int> Range(int from, int to) {
 
 TEST(EditorSetUp, PaletteAndCanvasAndNoPointer) {
   const ScreenRun run = RunEditor(0, {});
-  ASSERT_EQ(run.status, headless::kScriptRanOutStatus) << run.error_output;
+  ASSERT_TRUE(run.ran_out) << run.error_output;
   EditorSketch expected;
   expected.SetUp(Blank());
   EXPECT_TRUE(SameScreen(run, expected));

@@ -82,7 +82,7 @@ struct Shot {
   const char* file;
   std::vector<Step> script;
   std::function<void()> screen;
-  int status;  // how the child is meant to end
+  bool runs_out;  // whether the screen is meant to end by its script running out
 };
 
 std::vector<Shot> Shots() {
@@ -93,27 +93,27 @@ std::vector<Shot> Shots() {
       {"main_menu.png", {Move(340, 188), Key()}, [] {
          StartUp();
          RunMainMenu();
-       }, 0},
+       }, false},
       // the editor never ends by itself: its script runs out instead
       {"editor.png", editing, [] {
          StartUp();
          Making(0);
-       }, headless::kScriptRanOutStatus},
+       }, true},
       // the last key leaves the save dialog without saving
       {"save_dialog.png", saving, [] {
          StartUp();
          Making(0);
-       }, 0},
+       }, false},
       {"open_dialog.png", {Move(455, 190), Key()}, [] {
          StartUp();
          OpenFile();
-       }, 0},
+       }, false},
   };
 }
 
 bool WriteShot(const Shot& shot, const std::string& folder, std::string* error) {
   const ScreenRun run = RunScreen(shot.script, shot.screen);
-  if (run.status != shot.status || run.steps_left != 0) {
+  if (run.ran_out != shot.runs_out || (!shot.runs_out && run.status != 0) || run.steps_left != 0) {
     *error = std::string(shot.file) + ": the screen ended with status " +
              std::to_string(run.status) + " and " + std::to_string(run.steps_left) +
              " steps left; " + run.error_output;

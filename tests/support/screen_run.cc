@@ -22,6 +22,7 @@ struct Shared {
   int mouse_closed;
   int text_mode;
   int steps_left;
+  int ran_out;
   size_t calls_length;
   uint8_t screen[kScreenWidth * kScreenHeight];
   char calls[kCallsCapacity];
@@ -35,6 +36,7 @@ void Publish() {
   g_shared->mouse_closed = headless::MouseClosed();
   g_shared->text_mode = !headless::IsOpen();
   g_shared->steps_left = headless::StepsLeft();
+  g_shared->ran_out = headless::ScriptRanOut();
   std::memcpy(g_shared->screen, ConsoleScreen(), sizeof g_shared->screen);
   const size_t n = std::min(g_calls->size(), kCallsCapacity);
   std::memcpy(g_shared->calls, g_calls->data(), n);
@@ -93,6 +95,7 @@ ScreenRun RunScreenWithResult(const std::vector<headless::Step>& script,
   run.mouse_closed = shared->mouse_closed;
   run.text_mode = shared->text_mode;
   run.steps_left = shared->steps_left;
+  run.ran_out = shared->ran_out;
   run.screen.assign(shared->screen, shared->screen + sizeof shared->screen);
   run.calls.assign(shared->calls, shared->calls_length);
   std::rewind(errors);

@@ -17,6 +17,7 @@ struct ScreenRun {
   bool mouse_closed = false;
   bool text_mode = false;  // the screen was given back when it ended
   int steps_left = 0;      // script steps not taken
+  bool ran_out = false;    // the script ran out, or its key was never taken
   std::vector<uint8_t> screen;  // the 640 x 480 screen as it was left
   std::string calls;       // the console calls made, one per line
   std::string error_output;  // what the child wrote on standard error
