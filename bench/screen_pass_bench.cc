@@ -1,24 +1,19 @@
 // The cost of one pass of a screen's loop for its heaviest event, measured
-// on the real loop. A loop never returns, so each screen runs in a child
-// process over the headless backend with a script of events that alternate
-// between two positions in one box (so that every pass really redraws),
-// and ends by the key that leaves the screen. The child times itself from
-// the start of the screen to its exit. A long and a short script run in
-// turn; their difference divided by the extra events is the cost of one
-// pass, free of the set-up, the fork and the exit.
+// on the real loop. Each screen runs in this process over the headless
+// backend with a script of events that alternate between two positions in
+// one box (so that every pass really redraws), and the flow goes on to the
+// key that ends the program. A long and a short script run in turn; their
+// difference divided by the extra events is the cost of one pass, free of
+// the set-up and the end.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "headless/headless.h"
 #include "screens/editor.h"
+#include "screens/flow.h"
 #include "screens/main_menu.h"
 #include "screens/open_dialog.h"
 #include "sample_store.h"
@@ -38,33 +33,19 @@ struct Position {
 
 // One screen and the box whose events are timed.
 struct PassCase {
-  void (*run_screen)();                  // never returns
+  Next (*run_screen)();                  // the screen; the flow goes on from what it returns
   std::vector<headless::Step> lead_in;   // steps that reach the screen
   Position first, second;                // two positions in the box
   std::vector<headless::Step> way_out;   // steps that end the program
 };
 
-void RunMenu() {
+Next RunMenu() {
   StartUp();
-  RunMainMenu();
+  return RunMainMenu();
 }
-void RunEditor() { Making(0); }
-void RunOpenDialog() {
-  OpenFile();
-  std::exit(EXIT_FAILURE);  // a choice was made: the script is wrong
-}
-
-// What the child leaves for the parent.
-struct Shared {
-  int64_t elapsed_ns;
-};
-Shared* g_shared = nullptr;
-Clock::time_point g_child_start;
-
-void PublishElapsed() {
-  g_shared->elapsed_ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - g_child_start).count();
-}
+Next RunEditor() { return Making(0); }
+// a choice would go on into the editor, whose script then runs out
+Next RunOpenDialog() { return OpenFile(); }
 
 std::vector<headless::Step> Script(const PassCase& c, int events) {
   std::vector<headless::Step> steps = c.lead_in;
@@ -76,51 +57,36 @@ std::vector<headless::Step> Script(const PassCase& c, int events) {
   return steps;
 }
 
-// Runs the screen in a child with the script; the child's own time from the
-// start of the screen to its exit, or -1 when it did not end with status 0.
-int64_t TimeChild(const PassCase& c, const std::vector<headless::Step>& script) {
-  g_shared->elapsed_ns = -1;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    headless::SetScript(script);
-    std::atexit(PublishElapsed);
-    g_child_start = Clock::now();
-    c.run_screen();
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return g_shared->elapsed_ns;
+// Runs the screen and the flow after it with the script; the time from the
+// start of the screen to the end of the flow, or -1 when the flow did not
+// end with status 0 at the end of the script.
+int64_t TimeRun(const PassCase& c, const std::vector<headless::Step>& script) {
+  headless::SetScript(script);
+  const Clock::time_point start = Clock::now();
+  const Ending ending = RunScreens(c.run_screen());
+  const int64_t elapsed =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+  if (ending.status != 0 || headless::ScriptRanOut() || headless::StepsLeft() != 0) return -1;
+  return elapsed;
 }
 
-// Runs the screen over `longer` and over `shorter` in turn, each in a child,
-// and reports the difference divided by `per`: the cost of what only
-// `longer` holds, free of the set-up and the exit.
+// Runs the screen over `longer` and over `shorter` in turn and reports the
+// difference divided by `per`: the cost of what only `longer` holds, free
+// of the set-up and the end.
 void TimeTheDifference(benchmark::State& state, const PassCase& c,
                        const std::vector<headless::Step>& longer,
                        const std::vector<headless::Step>& shorter, int per) {
   ScopedTempDir dir;
   WriteSampleStore();
-  void* memory =
-      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    state.SkipWithError("mmap failed");
-    return;
-  }
-  g_shared = static_cast<Shared*>(memory);
   for (auto _ : state) {
-    const int64_t longer_ns = TimeChild(c, longer);
-    const int64_t shorter_ns = TimeChild(c, shorter);
+    const int64_t longer_ns = TimeRun(c, longer);
+    const int64_t shorter_ns = TimeRun(c, shorter);
     if (longer_ns < 0 || shorter_ns < 0) {
       state.SkipWithError("the screen did not end with status 0 at the end of its script");
       break;
     }
     state.SetIterationTime(static_cast<double>(longer_ns - shorter_ns) / per * 1e-9);
   }
-  munmap(memory, sizeof(Shared));
-  g_shared = nullptr;
 }
 
 void BM_ScreenPass(benchmark::State& state, const PassCase& c) {

@@ -58,4 +58,13 @@ void MoveMouse(int x, int y);
 // Stops delivering mouse events.
 void CloseMouse();
 
+// ---- what the core offers a backend
+
+// Called by a backend whose screen can no longer be shown or fed once it
+// is open (a failed call of its library; a test's script that ran out),
+// with why, instead of ending the program. The core then calls no verb
+// but Close and CloseMouse, its polls take nothing, and the screens end
+// the flow. The verb that reports it returns as if nothing happened.
+void ReportFailure(const std::string& reason);
+
 }  // namespace backend

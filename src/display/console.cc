@@ -81,6 +81,12 @@ int g_mouse_x = 0;
 int g_mouse_y = 0;
 int g_mouse_button = 0;
 
+// Whether the backend shows the screen, whether it broke down since, and
+// why it failed to open or broke down.
+bool g_open = false;
+bool g_lost = false;
+std::string g_failure;
+
 std::string* g_recorder = nullptr;
 
 void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -138,20 +144,36 @@ int vga_init() {
 int vga_setmode(int mode) {
   Record("vga_setmode %d", mode);
   if (mode == kTextMode) {
-    // the last picture stays in memory; only its display goes away
-    backend::Close();
+    // the last picture stays in memory; only its display goes away, and
+    // a screen that never opened has nothing to give back
+    if (g_open) backend::Close();
+    g_open = false;
     return 0;
   }
-  std::string reason;
-  if (!backend::Open(&reason)) {
-    std::fprintf(stderr, "objedit: cannot open a window: %s\n", reason.c_str());
-    std::exit(1);
+  g_lost = false;
+  g_failure.clear();
+  if (!backend::Open(&g_failure)) {
+    if (g_failure.empty()) g_failure = "no reason given";
+    g_open = false;
+    return -1;
   }
+  g_open = true;
   // a window opened afresh shows nothing of the screen yet
   for (uint8_t& pixel : g_screen) pixel = 0;
   g_changed.AddAll();
   g_unshown = false;
   return 0;
+}
+
+bool ConsoleLost() { return g_lost; }
+
+const std::string& ConsoleFailure() { return g_failure; }
+
+void backend::ReportFailure(const std::string& reason) {
+  // the first failure is the one to tell; the ones it causes add nothing
+  if (g_lost) return;
+  g_lost = true;
+  g_failure = reason.empty() ? "no reason given" : reason;
 }
 
 int gl_setcontextvga(int mode) {
@@ -273,10 +295,11 @@ void mouse_setposition(int x, int y) {
   Record("mouse_setposition %d %d", x, y);
   g_mouse_x = x;
   g_mouse_y = y;
-  backend::MoveMouse(x, y);
+  if (!g_lost) backend::MoveMouse(x, y);
 }
 
 int mouse_update() {
+  if (g_lost) return 0;
   // the pass before this one is over: show what it changed, unless more
   // input is waiting and nothing has waited too long to be shown
   const bool pass_changed = g_changed.TakeAdded();
@@ -297,7 +320,8 @@ int mouse_update() {
   // backend wait for input, since a pass without input can still draw (the
   // save dialog's first pointer).
   backend::MouseEvent event;
-  if (!backend::TakeMouseEvent(&event, !pass_changed && g_changed.Empty())) return 0;
+  if (g_lost || !backend::TakeMouseEvent(&event, !pass_changed && g_changed.Empty()) || g_lost)
+    return 0;
   g_mouse_x = event.x;
   g_mouse_y = event.y;
   g_mouse_button = event.button ? 1 : 0;
@@ -305,7 +329,7 @@ int mouse_update() {
 }
 
 void ShowScreenNow() {
-  if (!g_changed.Empty()) Show();
+  if (!g_lost && !g_changed.Empty()) Show();
 }
 
 int mouse_getx() { return g_mouse_x; }
@@ -319,6 +343,6 @@ void mouse_close() {
 
 int vga_getkey() {
   int key = 0;
-  if (!backend::TakeKey(&key)) return 0;
+  if (g_lost || !backend::TakeKey(&key) || g_lost) return 0;
   return key != 0 ? key : 1;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
@@ -24,7 +25,7 @@ extern const unsigned char gl_font8x8[256 * 8];
 
 int vga_init();
 // 10 opens the graphics screen, all colour 0; 0 gives the text console back.
-// When no screen can be shown, prints one line on standard error and exits 1.
+// Returns 0, or -1 when no screen can be shown (ConsoleFailure says why).
 int vga_setmode(int mode);
 int gl_setcontextvga(int mode);
 int vga_setmousesupport(int on);
@@ -62,6 +63,13 @@ int vga_getkey();
 // mouse_update: for a screen about to do something slow (a save) that the
 // user should see it begin.
 void ShowScreenNow();
+
+// Whether the screen, once open, can no longer be shown or fed: then
+// mouse_update and vga_getkey take nothing and a screen ends the flow.
+bool ConsoleLost();
+// Why the last vga_setmode(10) failed, or why the screen was lost since;
+// empty while all is well.
+const std::string& ConsoleFailure();
 
 // The screen's pixels, row by row, one palette index per byte.
 const uint8_t* ConsoleScreen();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/backend.h"
@@ -36,9 +37,10 @@ void SetScript(std::vector<Step> steps);
 int StepsLeft();
 
 // When a loop polls past the end of the script, or polls many times in a
-// row without taking the key in front of it, the program ends with this
-// status after one line on standard error, so a test never hangs.
-constexpr int kScriptRanOutStatus = 86;
+// row without taking the key in front of it, the backend reports the screen
+// lost (backend::ReportFailure, "headless: ..."), so that the screen ends
+// and a test never hangs. Whether that happened since SetScript:
+bool ScriptRanOut();
 
 // What the backend saw: whether the screen is shown, how often it was
 // presented, whether the mouse was closed and where it was put last.
@@ -55,6 +57,8 @@ backend::ScreenRect LastPresentedRect();
 const uint8_t* ShownScreen();
 constexpr uint8_t kNeverShown = 0xEE;
 bool MouseClosed();
+// Makes the next Open fail with `reason`, as a display that cannot be had.
+void RefuseNextOpen(const std::string& reason);
 int MovedMouseX();
 int MovedMouseY();
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "display/backend.h"
 #include "headless/headless.h"
@@ -12,8 +13,11 @@
 namespace {
 
 std::deque<headless::Step> g_script;
-int g_steps_taken = 0;
+int g_steps_taken = 0;         // ever, for the clock
+int g_script_steps_taken = 0;  // of the script set last
 int g_polls_without_progress = 0;
+bool g_ran_out = false;
+std::string g_refusal;  // why the next Open fails; empty: it succeeds
 bool g_open = false;
 int g_present_count = 0;
 bool g_last_poll_may_wait = false;
@@ -26,19 +30,18 @@ int g_moved_y = -1;
 // far more polls than any loop makes before it looks at its keyboard
 constexpr int kPollBudget = 1000;
 
-[[noreturn]] void Stop(const char* why) {
-  std::fprintf(stderr, "headless: %s after %d steps\n", why, g_steps_taken);
-  std::exit(headless::kScriptRanOutStatus);
-}
-
-headless::Step& Front() {
-  if (g_script.empty()) Stop("the input script ran out");
-  return g_script.front();
+// The script is over, or no loop takes its key: the screen is lost, so
+// that the screen running ends and a test never hangs.
+void Stop(const char* why) {
+  g_ran_out = true;
+  backend::ReportFailure(std::string("headless: ") + why + " after " +
+                         std::to_string(g_script_steps_taken) + " steps");
 }
 
 void Take() {
   g_script.pop_front();
   ++g_steps_taken;
+  ++g_script_steps_taken;
   g_polls_without_progress = 0;
 }
 
@@ -54,15 +57,19 @@ Step Idle() { return Step{Step::kIdle, 0, 0, false, 0}; }
 void SetScript(std::vector<Step> steps) {
   g_script.assign(steps.begin(), steps.end());
   g_polls_without_progress = 0;
+  g_script_steps_taken = 0;
+  g_ran_out = false;
 }
 
 int StepsLeft() { return static_cast<int>(g_script.size()); }
+bool ScriptRanOut() { return g_ran_out; }
 bool IsOpen() { return g_open; }
 int PresentCount() { return g_present_count; }
 bool LastPollMayWait() { return g_last_poll_may_wait; }
 backend::ScreenRect LastPresentedRect() { return g_last_presented; }
 const uint8_t* ShownScreen() { return g_shown; }
 bool MouseClosed() { return g_mouse_closed; }
+void RefuseNextOpen(const std::string& reason) { g_refusal = reason; }
 int MovedMouseX() { return g_moved_x; }
 int MovedMouseY() { return g_moved_y; }
 
@@ -73,7 +80,12 @@ namespace backend {
 // no window: there is nothing to name
 void SetWindowTitle(const std::string&) {}
 
-bool Open(std::string*) {
+bool Open(std::string* reason) {
+  if (!g_refusal.empty()) {
+    *reason = g_refusal;
+    g_refusal.clear();
+    return false;
+  }
   g_open = true;
   std::memset(g_shown, headless::kNeverShown, sizeof g_shown);
   g_mouse_closed = false;
@@ -101,7 +113,11 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 // the script's idle steps stand for the passes in which a window would wait
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   g_last_poll_may_wait = may_wait;
-  headless::Step& step = Front();
+  if (g_script.empty()) {
+    Stop("the input script ran out");
+    return false;
+  }
+  headless::Step& step = g_script.front();
   switch (step.kind) {
     case headless::Step::kMouse:
       *event = MouseEvent{step.x, step.y, step.button};

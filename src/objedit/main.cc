@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "display/backend.h"
-#include "screens/main_menu.h"
+#include "screens/flow.h"
+#include "screens/way_out.h"
 #include "objedit/objedit_command_line.h"
 
 namespace {
@@ -38,6 +39,6 @@ int main(int argc, char** argv) {
   // (a UTF-8 dash and path) as text rather than as Latin-1 bytes
   std::setlocale(LC_CTYPE, "");
   backend::SetWindowTitle(WindowTitle());
-  StartUp();
-  RunMainMenu();
+  // the screens run until the flow ends; this is the program's one way out
+  return LeaveProgram(RunFlow());
 }

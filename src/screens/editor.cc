@@ -1,14 +1,13 @@
 // The object editor: the palette of sixteen colour buttons across the top,
 // the picture magnified below the middle of the screen. Holding a mouse
 // button over a palette button picks its colour, over a cell paints it; a
-// key hands the picture to the save dialog.
+// key hands the picture on to the save dialog.
 #include "screens/editor.h"
 
 #include "display/button.h"
 #include "display/pointer.h"
 #include "display/primitives.h"
 #include "display/vga.h"
-#include "screens/save_dialog.h"
 #include "store/store.h"
 
 namespace {
@@ -79,7 +78,7 @@ void DrawCanvas(const ObjectImage& picture) {
 
 }  // namespace
 
-void Making(int n) {
+Next Making(int n) {
   Button palette[kPaletteSize];
   ObjectImage picture;
   int current_colour = kFirstColour;
@@ -140,6 +139,7 @@ void Making(int n) {
               picture[CellIndex(c, r)] = current_colour;
       }
     }
-    if (vga_getkey()) SaveDialog(picture);
+    if (vga_getkey()) return ToSaveDialog(picture);
+    if (ConsoleLost()) return ToEndOfLostScreen();
   }
 }

@@ -2,9 +2,6 @@
 
 #include "display/pointer.h"
 #include "display/vga.h"
-#include "screens/editor.h"
-#include "screens/open_dialog.h"
-#include "screens/way_out.h"
 
 namespace {
 
@@ -43,9 +40,9 @@ void WriteEntries(int X, int Y) {
 
 }  // namespace
 
-void StartUp() {
+bool StartUp() {
   vga_init();
-  vga_setmode(kGraphicsMode);
+  if (vga_setmode(kGraphicsMode) != 0) return false;
   gl_setcontextvga(kGraphicsMode);
   vga_setmousesupport(1);
   gl_setfont(8, 8, gl_font8x8);
@@ -53,9 +50,10 @@ void StartUp() {
   gl_setfontcolors(0, vga_white());
   gl_write(kBannerX, kBannerY, kBanner);
   for (const MenuEntry& entry : kEntries) gl_write(entry.x, entry.y, entry.text);
+  return true;
 }
 
-void RunMainMenu() {
+Next RunMainMenu() {
   RememberedPosition pointer{300, 240};
   mouse_setposition(pointer.x, pointer.y);
   DrawPointer(pointer.x, pointer.y, kPointerColour);
@@ -69,12 +67,12 @@ void RunMainMenu() {
       gl_write(kBannerX, kBannerY, kBanner);
       DrawPointer(pointer.x, pointer.y, kPointerColour);
       if (mouse_getbutton()) {
-        if (InHotBox(kEntries[kNewObject], pointer.x, pointer.y)) Making(0);
-        if (InHotBox(kEntries[kOpenObject], pointer.x, pointer.y)) Making(OpenFile());
-        if (InHotBox(kEntries[kExit], pointer.x, pointer.y)) break;
+        if (InHotBox(kEntries[kNewObject], pointer.x, pointer.y)) return ToEditor(0);
+        if (InHotBox(kEntries[kOpenObject], pointer.x, pointer.y)) return ToOpenDialog();
+        if (InHotBox(kEntries[kExit], pointer.x, pointer.y)) return ToEnd();
       }
     }
-    if (vga_getkey()) break;
+    if (vga_getkey()) return ToEnd();
+    if (ConsoleLost()) return ToEndOfLostScreen();
   }
-  LeaveProgram(0);
 }

@@ -1,10 +1,14 @@
 // Start-up and the main menu.
 #pragma once
 
-// Enters the graphics mode, sets up font, colours and mouse, draws the menu
-// and the pointer at (300, 240).
-void StartUp();
+#include "screens/next.h"
 
-// The menu loop. Ends the program on "Exit" or a key; goes on into the
-// editor on "New Object" and "Open Object". Never returns.
-[[noreturn]] void RunMainMenu();
+// Enters the graphics mode, sets up font, colours and mouse and writes the
+// menu's texts. False, and nothing more done, when no screen can be shown
+// (ConsoleFailure says why).
+bool StartUp();
+
+// The menu loop, with the pointer drawn at (300, 240) first. Hands on to
+// the editor with a blank picture on "New Object", to the open dialog on
+// "Open Object", to the end on "Exit" or a key. The menu is shown once.
+Next RunMainMenu();

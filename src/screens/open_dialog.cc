@@ -4,7 +4,6 @@
 #include "display/pointer.h"
 #include "display/primitives.h"
 #include "display/vga.h"
-#include "screens/way_out.h"
 #include "store/store.h"
 
 namespace {
@@ -44,7 +43,7 @@ bool InPreviewBox(int X, int Y, int x0) {
 
 }  // namespace
 
-int OpenFile() {
+Next OpenFile() {
   StorePictures pictures;
   OpenStore store = ReadStore(pictures[0], pictures[1], pictures[2]);
   gl_clearscreen(0);
@@ -77,11 +76,12 @@ int OpenFile() {
           // the pressed look stays on screen until the editor clears it
           ButtonPress(button);
           store.Close();
-          return kind + 1;
+          return ToEditor(kind + 1);
         }
       }
       DrawPointer(pointer.x, pointer.y, kPointerColour);
     }
-    if (vga_getkey()) LeaveProgram(0);
+    if (vga_getkey()) return ToEnd();
+    if (ConsoleLost()) return ToEndOfLostScreen();
   }
 }

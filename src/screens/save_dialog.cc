@@ -10,7 +10,6 @@
 #include "display/pointer.h"
 #include "display/primitives.h"
 #include "display/vga.h"
-#include "screens/way_out.h"
 #include "store/store.h"
 
 namespace {
@@ -35,17 +34,17 @@ void Tell(const std::string& line) { std::fprintf(stderr, "objedit: %s\n", line.
 
 // Ends the program without saving; the picture goes to the store's
 // history, so that a key pressed by mistake loses nothing.
-[[noreturn]] void LeaveWithoutSaving(const ObjectImage& picture) {
+Next LeaveWithoutSaving(const ObjectImage& picture) {
   std::string error;
   if (!KeepPicture(kStoreName, -1, picture, &error))
-    LeaveProgram(0, "objedit: the picture was not saved, nor kept in the history: " + error);
-  LeaveProgram(0, "objedit: the picture was not saved; it is kept in the history: "
+    return ToEnd(0, "objedit: the picture was not saved, nor kept in the history: " + error);
+  return ToEnd(0, "objedit: the picture was not saved; it is kept in the history: "
                   "objtool restore 1 --kind KIND puts it back");
 }
 
 }  // namespace
 
-void SaveDialog(const ObjectImage& picture) {
+Next SaveDialog(const ObjectImage& picture) {
   Button kinds[kKindCount];
   // the mouse is not moved: the pointer stands where the mouse really is
   RememberedPosition pointer{mouse_getx(), mouse_gety()};
@@ -80,13 +79,14 @@ void SaveDialog(const ObjectImage& picture) {
           SaveSettings settings;
           settings.tell = Tell;
           if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error, settings))
-            LeaveProgram(1, "objedit: could not save the picture into objects: " + error);
-          LeaveProgram(0);
+            return ToEnd(1, "objedit: could not save the picture into objects: " + error);
+          return ToEnd();
         }
       }
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) LeaveWithoutSaving(picture);
+    if (vga_getkey()) return LeaveWithoutSaving(picture);
+    if (ConsoleLost()) return ToEndOfLostScreen();
   }
 }

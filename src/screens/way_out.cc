@@ -1,13 +1,12 @@
 #include "screens/way_out.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "display/vga.h"
 
-void LeaveProgram(int status, const std::string& message) {
+int LeaveProgram(const Ending& ending) {
   mouse_close();
   vga_setmode(kTextMode);
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(status);
+  if (!ending.message.empty()) std::fprintf(stderr, "%s\n", ending.message.c_str());
+  return ending.status;
 }

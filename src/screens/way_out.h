@@ -1,8 +1,10 @@
-// The one way out of the program that every screen takes.
+// The one way out of the program, which objedit's main takes with the end
+// that the flow returns.
 #pragma once
 
-#include <string>
+#include "screens/next.h"
 
-// Releases the mouse, gives the text console back, prints `message` (when
-// not empty) as one line on standard error and ends with `status`.
-[[noreturn]] void LeaveProgram(int status, const std::string& message = "");
+// Releases the mouse, gives the text console back, prints the ending's
+// message (when not empty) as one line on standard error and returns its
+// status, for main to return.
+int LeaveProgram(const Ending& ending);

@@ -177,13 +177,49 @@ TEST_F(Console, SetPositionIsReportedWithoutAnEvent) {
   EXPECT_EQ(mouse_update(), 0);
 }
 
-TEST(ConsoleDeath, ARunOutScriptEndsTheProgramLoudly) {
-  EXPECT_EXIT(
-      {
-        headless::SetScript({});
-        mouse_update();
-      },
-      ::testing::ExitedWithCode(headless::kScriptRanOutStatus), "input script ran out");
+// A script that ran out, or a key no loop takes, loses the screen: the
+// polls take nothing more until the screen is opened again.
+TEST_F(Console, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {
+  struct Case {
+    std::vector<headless::Step> script;
+    const char* reason;
+  } cases[] = {
+      {{}, "headless: the input script ran out after 0 steps"},
+      {{headless::Move(1, 1), headless::Key()}, "headless: no loop took the waiting key after 1 steps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    vga_setmode(kGraphicsMode);
+    EXPECT_FALSE(ConsoleLost());
+    EXPECT_EQ(ConsoleFailure(), "");
+    headless::SetScript(c.script);
+    for (int poll = 0; poll < 2000 && !ConsoleLost(); ++poll) mouse_update();
+    ASSERT_TRUE(ConsoleLost());
+    EXPECT_TRUE(headless::ScriptRanOut());
+    EXPECT_EQ(ConsoleFailure(), c.reason);
+
+    headless::SetScript({headless::Key('q'), headless::Move(5, 5)});
+    EXPECT_EQ(vga_getkey(), 0);
+    EXPECT_EQ(mouse_update(), 0);
+    EXPECT_EQ(headless::StepsLeft(), 2) << "a lost screen takes no input";
+    EXPECT_EQ(ConsoleFailure(), c.reason) << "the first failure stays the one told";
+
+    ASSERT_EQ(vga_setmode(kGraphicsMode), 0);
+    EXPECT_FALSE(ConsoleLost());
+    EXPECT_EQ(vga_getkey(), 'q');
+  }
+}
+
+TEST(ConsoleOpen, AScreenThatCannotOpenIsAValueWithItsReason) {
+  vga_setmode(kTextMode);
+  headless::RefuseNextOpen("no display here");
+  EXPECT_EQ(vga_setmode(kGraphicsMode), -1);
+  EXPECT_EQ(ConsoleFailure(), "no display here");
+  EXPECT_FALSE(headless::IsOpen());
+  EXPECT_FALSE(ConsoleLost()) << "a screen that never opened was not lost";
+  EXPECT_EQ(vga_setmode(kGraphicsMode), 0) << "the refusal was for one open only";
+  EXPECT_EQ(ConsoleFailure(), "");
+  EXPECT_TRUE(headless::IsOpen());
 }
 
 }  // namespace

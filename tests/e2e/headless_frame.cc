@@ -14,7 +14,6 @@
 
 #include "headless/headless.h"
 #include "image/palette.h"
-#include "screens/main_menu.h"
 #include "support/screen_run.h"
 
 namespace {
@@ -73,10 +72,7 @@ int main(int argc, char** argv) {
     script.push_back(step);
   }
   // the program runs until it ends or the script runs out
-  const ScreenRun run = RunScreen(script, [] {
-    StartUp();
-    RunMainMenu();
-  });
+  const ScreenRun run = RunProgram(script);
   if (run.steps_left != 0) {
     std::fprintf(stderr, "headless_frame: %d steps not taken\n", run.steps_left);
     return 1;

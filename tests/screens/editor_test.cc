@@ -83,10 +83,11 @@ ObjectImage Blank() {
 
 // ---------------------------------------------------------------- running the editor
 
+// The editor and, after a key, the save dialog it hands on to.
 ScreenRun RunEditor(int n, const Script& script) {
-  return RunScreen(script, [n] {
+  return RunFlowFrom(script, [n] {
     StartUp();
-    Making(n);
+    return Making(n);
   });
 }
 
@@ -145,7 +146,7 @@ std::vector<int> Range(int from, int to) {
 
 TEST(EditorSetUp, PaletteAndCanvasAndNoPointer) {
   const ScreenRun run = RunEditor(0, {});
-  ASSERT_EQ(run.status, headless::kScriptRanOutStatus) << run.error_output;
+  ASSERT_TRUE(run.ran_out) << run.error_output;
   EditorSketch expected;
   expected.SetUp(Blank());
   EXPECT_TRUE(SameScreen(run, expected));
@@ -475,6 +476,26 @@ TEST(EditorHandOver, KeyWhileHeldHandsOverTheCellPaintedLast) {
   std::string expected;
   for (int line = 1; line <= 576; ++line) expected += line == 13 ? "4\n" : "0\n";
   EXPECT_EQ(ReadFileOrDie("objects"), expected);
+}
+
+// What the editor itself returns: the save dialog with the picture as
+// painted, the mouse still open and the screen still shown.
+TEST(EditorHandOver, KeyReturnsTheSaveDialogWithThePicture) {
+  ScopedTempDir dir;
+  const ScreenRun run = RunScreen({kPickRed, Press(CellLeft(1) + 1, CellTop(0) + 1), Key()}, [] {
+    StartUp();
+    return Making(0);
+  });
+  ASSERT_EQ(run.next.screen, Next::kSaveDialog) << run.error_output;
+  ObjectImage expected = Blank();
+  expected[CellIndex(1, 0)] = 4;
+  EXPECT_EQ(run.next.picture, expected);
+  EXPECT_EQ(run.status, -1);
+  EXPECT_EQ(run.steps_left, 0);
+  EXPECT_FALSE(run.mouse_closed);
+  EXPECT_FALSE(run.text_mode);
+  EXPECT_EQ(run.calls.find("What is it?"), std::string::npos) << "the editor drew no dialog";
+  EXPECT_FALSE(FileExists("objects"));
 }
 
 TEST(EditorHandOver, KeyEndsEditingWithOrWithoutAnEvent) {

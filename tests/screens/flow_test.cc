@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "screens/main_menu.h"
 #include "store/store.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
@@ -14,13 +13,6 @@ namespace {
 using headless::Key;
 using headless::Move;
 using headless::Press;
-
-ScreenRun RunProgram(const std::vector<headless::Step>& script) {
-  return RunScreen(script, [] {
-    StartUp();
-    RunMainMenu();
-  });
-}
 
 // Centre of the interior of canvas cell (c, r).
 headless::Step PaintCell(int c, int r) { return Press(282 + 5 * c, 290 + 5 * r); }
@@ -81,6 +73,31 @@ TEST(Flow, KeyInTheSaveDialogLeavesTheStoreAsItWas) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.text_mode);
   EXPECT_EQ(ReadFileOrDie(kStoreName), before);
+}
+
+// The ends that are not the user's choice: a screen that cannot be shown
+// at all, and one lost while shown. Both take the one way out, status 1
+// and one line that says why.
+TEST(Flow, AScreenThatCannotOpenEndsWithStatus1AndItsReason) {
+  ScopedTempDir dir;
+  headless::RefuseNextOpen("no display here");
+  const ScreenRun run = RunProgram({Key()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "objedit: cannot open a window: no display here\n");
+  EXPECT_EQ(run.calls, "vga_init\nvga_setmode 10\nmouse_close\nvga_setmode 0\n");
+  EXPECT_EQ(run.steps_left, 1) << "no input was taken";
+  EXPECT_FALSE(FileExists(kStoreName));
+}
+
+TEST(Flow, AScreenLostWhileShownEndsWithStatus1AndWhy) {
+  ScopedTempDir dir;
+  const ScreenRun run = RunProgram({Press(300, 152), PaintCell(0, 0)});
+  EXPECT_TRUE(run.ran_out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "objedit: headless: the input script ran out after 2 steps\n");
+  EXPECT_EQ(run.CallsFrom("mouse_close"), "mouse_close\nvga_setmode 0\n");
+  EXPECT_TRUE(run.text_mode);
+  EXPECT_FALSE(FileExists(kStoreName)) << "nothing is saved";
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "screens/main_menu.h"
 #include "store/store.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
@@ -26,11 +25,24 @@ using headless::Press;
 using Script = std::vector<headless::Step>;
 
 // The program from its main menu, as a user clicks through it.
-ScreenRun RunObjedit(const Script& script) {
-  return RunScreen(script, [] {
-    StartUp();
-    RunMainMenu();
-  });
+ScreenRun RunObjedit(const Script& script) { return RunProgram(script); }
+
+// The program run as the user `uid` of group `gid` in effect: the file
+// checks are that user's, and the test gets its own ids back after.
+ScreenRun RunObjeditAs(uid_t uid, gid_t gid, const Script& script) {
+  std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)) + 1);
+  const int group_count = getgroups(static_cast<int>(groups.size()), groups.data());
+  const uid_t own_uid = geteuid();
+  const gid_t own_gid = getegid();
+  if (group_count < 0 || setgroups(0, nullptr) != 0 || setegid(gid) != 0 || seteuid(uid) != 0) {
+    ADD_FAILURE() << "cannot become user " << uid;
+    return ScreenRun();
+  }
+  ScreenRun run = RunProgram(script);
+  if (seteuid(own_uid) != 0 || setegid(own_gid) != 0 ||
+      setgroups(static_cast<size_t>(group_count), groups.data()) != 0)
+    ADD_FAILURE() << "cannot become user " << own_uid << " again";
+  return run;
 }
 
 struct ToolResult {
@@ -176,14 +188,8 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
   ASSERT_EQ(chown(dir_.state().c_str(), uid, gid), 0);
   WriteFileOrDie(kStoreName, old_store_);
   ASSERT_EQ(chmod(kStoreName, 0444), 0);
-  auto as_nobody = [uid, gid] {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
-    StartUp();
-    RunMainMenu();
-  };
-
   // the previews: each cell shows its stored colour
-  const ScreenRun shown = RunScreen({kOpenObject, Key()}, as_nobody);
+  const ScreenRun shown = RunObjeditAs(uid, gid, {kOpenObject, Key()});
   ASSERT_EQ(shown.status, 0) << shown.error_output;
   for (int kind = 0; kind < kKindCount; ++kind) {
     for (int c = 0; c < kImageColumns; ++c) {
@@ -197,9 +203,9 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
   }
 
   // open the floor, paint a cell white, save as floor: refused
-  const ScreenRun run = RunScreen({kOpenObject, Move(320, 200), kOpenFloor, Move(320, 200),
-                                   Press(580, 60), PaintCell(1, 0), Key(), kSaveFloor},
-                                  as_nobody);
+  const ScreenRun run = RunObjeditAs(uid, gid,
+                                     {kOpenObject, Move(320, 200), kOpenFloor, Move(320, 200),
+                                      Press(580, 60), PaintCell(1, 0), Key(), kSaveFloor});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output,
             "objedit: could not save the picture into objects: objects is read-only; the picture "

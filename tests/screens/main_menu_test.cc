@@ -50,7 +50,7 @@ void ExpectText(const ScreenRun& run, const Text& t, int colour, int px = -100, 
 ScreenRun RunMenu(std::vector<headless::Step> script) {
   return RunScreen(script, [] {
     StartUp();
-    RunMainMenu();
+    return RunMainMenu();
   });
 }
 

@@ -71,7 +71,7 @@ void PaintPointer(std::vector<std::string>* rows, int left, int top, int x, int 
 
 // The menu sets up the font and colours; then the dialog runs.
 ScreenRun RunOpenDialog(const std::vector<headless::Step>& script) {
-  return RunScreenWithResult(script, [] {
+  return RunScreen(script, [] {
     StartUp();
     return OpenFile();
   });
@@ -308,12 +308,12 @@ TEST_F(OpenDialogClicks, StrictInteriorOfAKindButtonChoosesIt) {
     SCOPED_TRACE("press at (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ")");
     const ScreenRun run = RunOpenDialog({Press(c.X, c.Y), Key()});
     if (c.result != 0) {
-      ASSERT_TRUE(run.returned) << run.error_output;
-      EXPECT_EQ(run.result, c.result);
+      ASSERT_EQ(run.next.screen, Next::kEditor) << run.error_output;
+      EXPECT_EQ(run.next.n, c.result);
       EXPECT_EQ(run.steps_left, 1);  // the key was never polled
     } else {
       // a mere movement: the erase, the repairs, the new pointer, then the key
-      EXPECT_FALSE(run.returned);
+      EXPECT_TRUE(run.ended());
       EXPECT_EQ(run.status, 0) << run.error_output;
       const std::string draw =
           "gl_circle " + std::to_string(c.X) + " " + std::to_string(c.Y) + " 3 15\n";
@@ -324,17 +324,14 @@ TEST_F(OpenDialogClicks, StrictInteriorOfAKindButtonChoosesIt) {
 }
 
 TEST_F(OpenDialogClicks, ChoiceLeavesThePressedLookNoPointerAndClosesTheStore) {
-  const ScreenRun run = RunScreenWithResult({Press(320, 245), Key()}, [] {
+  const ScreenRun run = RunScreen({Press(320, 245), Key()}, [] {
     StartUp();
-    const int kind = OpenFile();
-    if (StoreIsOpen()) {
-      std::fprintf(stderr, "the store is still open\n");
-      return -1;
-    }
-    return kind;
+    const Next next = OpenFile();
+    if (StoreIsOpen()) return ToEnd(1, "the store is still open");
+    return next;
   });
-  ASSERT_TRUE(run.returned) << run.error_output;
-  EXPECT_EQ(run.result, 2) << run.error_output;
+  ASSERT_EQ(run.next.screen, Next::kEditor) << run.error_output;
+  EXPECT_EQ(run.next.n, 2) << run.error_output;
   EXPECT_FALSE(run.mouse_closed);
   // the pressed look is the last thing drawn: no pointer after it
   EXPECT_EQ(run.CallsFrom("gl_line 280 220 360 220 1"),
@@ -363,7 +360,7 @@ TEST(OpenDialogStoreCheck, SeesTheStoreWhileItIsOpen) {
 TEST_F(OpenDialogClicks, ButtonHeldSinceTheMenuChoosesAtTheFirstEventInside) {
   // the menu's click on "Open Object" is still held while the pointer is
   // dragged over the gap and onto "wall"
-  const ScreenRun run = RunScreenWithResult(
+  const ScreenRun run = RunScreen(
       {Press(300, 185), Press(200, 200), Press(255, 245), Press(240, 245), Press(239, 245),
        Press(200, 245), Key()},
       [] {
@@ -371,8 +368,8 @@ TEST_F(OpenDialogClicks, ButtonHeldSinceTheMenuChoosesAtTheFirstEventInside) {
         mouse_update();  // the menu takes the press that opens the dialog
         return OpenFile();
       });
-  ASSERT_TRUE(run.returned) << run.error_output;
-  EXPECT_EQ(run.result, 1);
+  ASSERT_EQ(run.next.screen, Next::kEditor) << run.error_output;
+  EXPECT_EQ(run.next.n, 1);
   EXPECT_EQ(run.steps_left, 2);
   // the choice came at (239, 245): pressed "wall", no pointer there
   EXPECT_EQ(run.CallsFrom("gl_circle 240 245 3 0"),
@@ -493,7 +490,7 @@ TEST(OpenDialogKey, EndsWithStatusZeroLeavingTheStoreAsItWas) {
     if (c.exists) WriteFileOrDie("objects", c.content);
     const ScreenRun run = RunOpenDialog(c.script);
     EXPECT_EQ(run.status, 0);
-    EXPECT_FALSE(run.returned);
+    EXPECT_TRUE(run.ended());
     EXPECT_EQ(run.error_output, "");
     EXPECT_TRUE(run.mouse_closed);
     EXPECT_TRUE(run.text_mode);

@@ -93,7 +93,7 @@ ScreenRun RunDialog(const Script& script, int mouse_x = 500, int mouse_y = 400,
   return RunScreen(script, [&] {
     StartUp();
     mouse_setposition(mouse_x, mouse_y);
-    SaveDialog(picture);
+    return SaveDialog(picture);
   });
 }
 
@@ -298,9 +298,9 @@ TEST(SaveDialogFromEditor, SecondWaitingKeyEndsWithoutSavingPointerWhereTheMouse
   ScopedTempDir dir;
   const std::string old_store = NewStoreWith(0, Painted());
   WriteFileOrDie("objects", old_store);
-  const ScreenRun run = RunScreen({Move(400, 400), Key(), Key()}, [] {
+  const ScreenRun run = RunFlowFrom({Move(400, 400), Key(), Key()}, [] {
     StartUp();
-    Making(0);
+    return Making(0);
   });
   ASSERT_EQ(run.status, 0) << run.error_output;
   EXPECT_EQ(run.steps_left, 0);
@@ -347,17 +347,22 @@ TEST(SaveDialogWaysOut, FailedSaveSaysWhyEndsWithStatus1AndKeepsTheOldStore) {
     else
       WriteFileOrDie("objects", old_store);
     const ObjectImage edited = Painted();
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
     const ScreenRun run = RunScreen({Press(250, 240)}, [&] {
       if (c.file_size_limit) {
         // writes past the limit fail with EFBIG instead of killing the process
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{c.file_size_limit, c.file_size_limit};
+        const rlimit limit{c.file_size_limit, unlimited.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       StartUp();
       mouse_setposition(500, 400);
-      SaveDialog(edited);
+      return SaveDialog(edited);
     });
+    // the test goes on in this process
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.mouse_closed);
     EXPECT_TRUE(run.text_mode);

@@ -1,6 +1,6 @@
 // make_screenshots FOLDER: renders the four screens through the headless
-// backend, each in a child driven by a script of mouse events and keys, and
-// writes what the child left on the screen as PNG files into FOLDER.
+// backend, each driven by a script of mouse events and keys, and writes
+// what each left on the screen as PNG files into FOLDER.
 #include <unistd.h>
 
 #include <climits>
@@ -81,8 +81,8 @@ std::vector<Step> PaintingSteps(const ObjectImage& picture) {
 struct Shot {
   const char* file;
   std::vector<Step> script;
-  std::function<void()> screen;
-  int status;  // how the child is meant to end
+  ScreenBody screen;  // followed through the flow up to its end
+  bool runs_out;  // whether the screen is meant to end by its script running out
 };
 
 std::vector<Shot> Shots() {
@@ -92,29 +92,29 @@ std::vector<Shot> Shots() {
   return {
       {"main_menu.png", {Move(340, 188), Key()}, [] {
          StartUp();
-         RunMainMenu();
-       }, 0},
+         return RunMainMenu();
+       }, false},
       // the editor never ends by itself: its script runs out instead
       {"editor.png", editing, [] {
          StartUp();
-         Making(0);
-       }, headless::kScriptRanOutStatus},
+         return Making(0);
+       }, true},
       // the last key leaves the save dialog without saving
       {"save_dialog.png", saving, [] {
          StartUp();
-         Making(0);
-       }, 0},
+         return Making(0);
+       }, false},
       {"open_dialog.png", {Move(455, 190), Key()}, [] {
          StartUp();
-         OpenFile();
-       }, 0},
+         return OpenFile();
+       }, false},
   };
 }
 
 bool WriteShot(const Shot& shot, const std::string& folder, std::string* error) {
-  const ScreenRun run = RunScreen(shot.script, shot.screen);
-  if (run.status != shot.status || run.steps_left != 0) {
-    *error = std::string(shot.file) + ": the screen ended with status " +
+  const ScreenRun run = RunFlowFrom(shot.script, shot.screen);
+  if (run.ran_out != shot.runs_out || (!shot.runs_out && run.status != 0) || run.steps_left != 0) {
+    *error = std::string(shot.file) + ": the screens ended with status " +
              std::to_string(run.status) + " and " + std::to_string(run.steps_left) +
              " steps left; " + run.error_output;
     if (!error->empty() && error->back() == '\n') error->pop_back();

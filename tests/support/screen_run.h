@@ -1,5 +1,5 @@
-// Runs a screen, which may end the process, in a child process with the
-// headless backend, and hands back how it ended and what it left.
+// Runs screens in this process over the headless backend, and hands back
+// what they returned, how the program would end and what they left.
 #pragma once
 
 #include <cstdint>
@@ -8,28 +8,36 @@
 #include <vector>
 
 #include "headless/headless.h"
+#include "screens/next.h"
 
 struct ScreenRun {
-  int status = -1;        // exit status; -1 when the child did not exit
-  int signal = 0;         // the signal that ended it, if one did
-  bool returned = false;  // the body returned instead of ending the program
-  int result = 0;         // what the body returned
+  Next next;               // what the body returned
+  int status = -1;         // what main would return; -1 when the body handed on to a screen
   bool mouse_closed = false;
   bool text_mode = false;  // the screen was given back when it ended
   int steps_left = 0;      // script steps not taken
+  bool ran_out = false;    // the script ran out, or its key was never taken
   std::vector<uint8_t> screen;  // the 640 x 480 screen as it was left
   std::string calls;       // the console calls made, one per line
-  std::string error_output;  // what the child wrote on standard error
+  std::string error_output;  // what was written on standard error meanwhile
 
   const uint8_t* pixels() const { return screen.data(); }
+  // Whether the body ended the program rather than handing on to a screen.
+  bool ended() const { return next.screen == Next::kEnd; }
   // The lines of `calls` from the first one that starts with `prefix` on.
   std::string CallsFrom(const std::string& prefix) const;
 };
 
-// Sets the script, runs `body` in a child and waits for it. The screen
-// starts as this process left it (all 0 unless the test drew on it).
-ScreenRun RunScreen(const std::vector<headless::Step>& script, const std::function<void()>& body);
+using ScreenBody = std::function<Next()>;
 
-// The same for a screen that returns a result, such as the open dialog.
-ScreenRun RunScreenWithResult(const std::vector<headless::Step>& script,
-                              const std::function<int()>& body);
+// Sets the script and runs `body`, a screen, and when it returns the end,
+// the program's way out with it, as main takes it. The screen starts as the
+// runs before left it, all 0 once a body opens the graphics mode.
+ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody& body);
+
+// The same, following the flow from what `body` returns up to the end.
+ScreenRun RunFlowFrom(const std::vector<headless::Step>& script, const ScreenBody& body);
+
+// The whole program as objedit's main runs it: start-up, the main menu and
+// the screens after it, then the way out.
+ScreenRun RunProgram(const std::vector<headless::Step>& script);

@@ -1,0 +1,29 @@
+// What a screen hands on as it ends: the next screen with what that one
+// needs, or the end of the program.
+#pragma once
+
+#include <string>
+
+#include "store/object_image.h"
+
+// How the program ends: its exit status and the one line, if any, that it
+// leaves on standard error.
+struct Ending {
+  int status = 0;
+  std::string message;  // empty: nothing is printed
+};
+
+struct Next {
+  enum Screen { kEditor, kSaveDialog, kOpenDialog, kEnd };
+  Screen screen = kEnd;
+  int n = 0;              // kEditor: how many stored pictures Making reads
+  ObjectImage picture{};  // kSaveDialog: the edited picture
+  Ending ending;          // kEnd
+};
+
+Next ToEditor(int n);
+Next ToSaveDialog(const ObjectImage& picture);
+Next ToOpenDialog();
+Next ToEnd(int status = 0, const std::string& message = "");
+// The end once the screen was lost (ConsoleLost): status 1 and why.
+Next ToEndOfLostScreen();
