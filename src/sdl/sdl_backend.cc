@@ -2,9 +2,10 @@
 // scale, input from that window's mouse and keyboard.
 //
 // The screen is drawn straight into the window's own pixels (SDL's window
-// surface, memory shared with the X server), magnified and letterboxed by
-// WindowPlacement, and only the part that changed is converted and sent to
-// the server: a present costs what the pass changed, not a whole window.
+// surface, memory shared with the X server), magnified and letterboxed at
+// the one placement the input queue keeps for the window's size, and only
+// the part that changed is converted and sent to the server: a present
+// costs what the pass changed, not a whole window.
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -12,7 +13,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,6 @@ XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 // The window's pixels as last drawn into, and how. SDL makes new ones when
 // the window changes size, so they are asked for before every use.
 SDL_Surface* g_surface = nullptr;
-WindowPlacement g_placement;   // where the screen sits in them
 uint32_t g_colours[256];       // the palette in their pixel format
 const uint8_t* g_screen = nullptr;  // the core's screen, as last presented
 bool g_redraw_wanted = false;  // the window was exposed or resized
@@ -129,7 +128,6 @@ SDL_Surface* WindowSurface(bool* fresh) {
   *fresh = surface != g_surface;
   if (*fresh) {
     g_surface = surface;
-    g_placement = WindowPlacement::ForWindow(surface->w, surface->h);
     for (int i = 0; i < 256; ++i) {
       const uint32_t argb = PaletteArgb(i);
       g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
@@ -143,7 +141,7 @@ void Draw(SDL_Surface* surface, const uint8_t* screen, const backend::ScreenRect
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot draw the window");
   const WindowPixels out{surface->pixels, surface->pitch, surface->w, surface->h,
                          surface->format->BytesPerPixel};
-  DrawScreenArea(screen, area, g_placement, g_colours, out);
+  DrawScreenArea(screen, area, g_input.placement(), g_colours, out);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
@@ -241,9 +239,7 @@ bool Open(std::string* reason) {
   // On the console the window becomes a display mode: 640 x 480 itself;
   // on a display without it, the smallest larger mode (else the current
   // one), with the screen letterboxed at the largest whole scale that fits.
-  const int scale = g_on_console ? 1
-                                 : std::max(1, std::min(usable.w / kScreenWidth,
-                                                        usable.h / kScreenHeight));
+  const int scale = g_on_console ? 1 : WindowPlacement::ForWindow(usable.w, usable.h).scale;
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
@@ -291,7 +287,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
     Redraw();
     return;
   }
-  const WindowRect cover = g_placement.Cover(changed, surface->w, surface->h);
+  const WindowRect cover = g_input.placement().Cover(changed, surface->w, surface->h);
   if (cover.w == 0 || cover.h == 0) return;  // outside a window smaller than the screen
   const SDL_Rect rect{cover.x, cover.y, cover.w, cover.h};
   if (SDL_UpdateWindowSurfaceRects(g_window, &rect, 1) != 0) Fail("cannot show the window");
