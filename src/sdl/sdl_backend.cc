@@ -13,9 +13,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include "display/backend.h"
 #include "sdl/console_devices.h"
@@ -35,12 +38,13 @@ std::string g_title = "objedit";
 SdlInputQueue g_input;
 XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
-// The window's pixels as last drawn into, and how. SDL makes new ones when
-// the window changes size, so they are asked for before every use.
-SDL_Surface* g_surface = nullptr;
-uint32_t g_colours[256];       // the palette in their pixel format
-const uint8_t* g_screen = nullptr;  // the core's screen, as last presented
-bool g_redraw_wanted = false;  // the window was exposed or resized
+// The screen as last presented: the window is painted again from it, so
+// only the core decides when a change is shown.
+uint8_t g_shown[kScreenWidth * kScreenHeight];
+uint32_t g_colours[256];  // the palette in the window pixels' format
+// The whole window is to be painted and sent again: it is new, or was
+// resized or exposed.
+bool g_repaint = false;
 // On a bare console (SDL's KMS/DRM driver): the input devices, to sleep on
 bool g_on_console = false;
 console_devices::ConsoleDevices g_console;
@@ -121,56 +125,38 @@ int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
   return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
-// The window's pixels; new ones (after a resize) hold nothing yet.
-SDL_Surface* WindowSurface(bool* fresh) {
-  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
-  if (!surface) Fail("cannot get the window's pixels");
-  *fresh = surface != g_surface;
-  if (*fresh) {
-    g_surface = surface;
-    for (int i = 0; i < 256; ++i) {
-      const uint32_t argb = PaletteArgb(i);
-      g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
-    }
-  }
-  return surface;
-}
-
-// Converts `area` of the screen into the window's pixels.
-void Draw(SDL_Surface* surface, const uint8_t* screen, const backend::ScreenRect& area) {
+// Converts `area` of the screen as shown into the window's pixels.
+void Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot draw the window");
   const WindowPixels out{surface->pixels, surface->pitch, surface->w, surface->h,
                          surface->format->BytesPerPixel};
-  DrawScreenArea(screen, area, g_input.placement(), g_colours, out);
+  DrawScreenArea(g_shown, area, g_input.placement(), g_colours, out);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
-// Paints new pixels whole: the screen as last presented, letterbox black.
-void PaintAll(SDL_Surface* surface) {
+// Paints the whole window and sends it: the screen as last presented, the
+// letterbox black. SDL makes new pixels when the window changes size, so
+// they and their format are asked for afresh.
+void Repaint() {
+  g_repaint = false;
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) Fail("cannot get the window's pixels");
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t argb = PaletteArgb(i);
+    g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
+  }
   if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
     Fail("cannot draw the window");
-  if (g_screen) Draw(surface, g_screen, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
-}
-
-// Shows the whole window again, for an exposed or resized window. Pixels
-// that SDL kept still hold the last presented screen: they are only sent.
-void Redraw() {
-  g_redraw_wanted = false;
-  bool fresh = false;
-  SDL_Surface* surface = WindowSurface(&fresh);
-  if (fresh) PaintAll(surface);
+  Draw(surface, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
   if (SDL_UpdateWindowSurface(g_window) != 0) Fail("cannot show the window");
 }
 
 void Take(const SDL_Event& event) {
-  if (g_input.Add(event)) g_redraw_wanted = true;
-  // the pixels drawn so far went with the old size
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-    g_surface = nullptr;
+  if (g_input.Add(event)) g_repaint = true;
 }
 
-// Moves every event SDL holds into the queue. A redraw it asks for waits
-// for the next present or mouse poll, when the core's screen is whole.
+// Moves every event SDL holds into the queue; a repaint it asks for is
+// done by the next present or mouse poll.
 // SDL reads the X connection once, then hands its events over in batches:
 // SDL_PollEvent would read the connection again for every event, which
 // after a burst of thousands of motions costs more than the passes.
@@ -255,9 +241,9 @@ bool Open(std::string* reason) {
   int width = 0, height = 0;
   SDL_GetWindowSize(g_window, &width, &height);
   g_input.SetWindowSize(width, height);
-  g_surface = nullptr;
-  g_screen = nullptr;
-  g_redraw_wanted = false;
+  // new pixels, showing nothing of the screen yet
+  std::fill(std::begin(g_shown), std::end(g_shown), 0);
+  g_repaint = true;
   return true;
 }
 
@@ -265,8 +251,6 @@ void Close() {
   // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
-  g_surface = nullptr;
-  g_screen = nullptr;
   g_console.Close();
   SDL_Quit();
   if (g_on_console) console_devices::RedrawTextConsole();
@@ -275,18 +259,17 @@ void Close() {
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
   if (!g_window) return;
-  g_screen = screen;
-  bool fresh = false;
-  SDL_Surface* surface = WindowSurface(&fresh);
-  if (fresh)
-    PaintAll(surface);
-  else
-    Draw(surface, screen, changed);
-  // the whole window after a resize or an expose, else the changed part
-  if (fresh || g_redraw_wanted) {
-    Redraw();
+  for (int y = changed.y; y < changed.y + changed.h; ++y)
+    std::memcpy(g_shown + y * kScreenWidth + changed.x, screen + y * kScreenWidth + changed.x,
+                static_cast<size_t>(changed.w));
+  // the whole window when it is new, resized or exposed, else the changed part
+  if (g_repaint) {
+    Repaint();
     return;
   }
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) Fail("cannot get the window's pixels");
+  Draw(surface, changed);
   const WindowRect cover = g_input.placement().Cover(changed, surface->w, surface->h);
   if (cover.w == 0 || cover.h == 0) return;  // outside a window smaller than the screen
   const SDL_Rect rect{cover.x, cover.y, cover.w, cover.h};
@@ -296,9 +279,9 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!g_window) return false;
   DrainWhenEmpty();
-  if (g_redraw_wanted) Redraw();
+  if (g_repaint) Repaint();
   // nothing to do until input arrives, and every change is already shown:
-  // sleep in SDL, redrawing when the window is exposed meanwhile
+  // sleep in SDL, painting the window again when it is exposed meanwhile
   while (may_wait && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     if (g_on_console) {
       // SDL's own wait polls every millisecond there; the input devices
@@ -310,7 +293,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
       Take(waited);
     }
     Drain();
-    if (g_redraw_wanted) Redraw();
+    if (g_repaint) Repaint();
   }
   return g_input.TakeMouseEvent(event);
 }
