@@ -22,6 +22,7 @@
 
 #include "display/backend.h"
 #include "sdl/console_devices.h"
+#include "sdl/sdl_backend.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
 #include "display/vga.h"
@@ -50,10 +51,23 @@ bool g_on_console = false;
 console_devices::ConsoleDevices g_console;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "objedit: %s: %s\n", what, SDL_GetError());
-  std::exit(1);
+// The first is kept for the caller to ask for; the window is left alone
+// from then on.
+bool g_failed = false;
+sdl_backend::Failure g_failure;
+
+// Notes the failure of `step`; false, for the caller to return.
+bool Fail(const char* step) {
+  if (!g_failed) {
+    g_failed = true;
+    g_failure = sdl_backend::Failure{step, SDL_GetError()};
+    if (g_failure.reason.empty()) g_failure.reason = "unknown SDL error";
+  }
+  return false;
 }
+
+// The window is open and still works.
+bool Showing() { return g_window && !g_failed; }
 
 // Gives up opening: the reason, and everything made so far released.
 bool OpenFailed(std::string* reason) {
@@ -126,12 +140,14 @@ int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
 }
 
 // Converts `area` of the screen as shown into the window's pixels.
-void Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot draw the window");
+bool Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    return Fail("cannot draw the window");
   const WindowPixels out{surface->pixels, surface->pitch, surface->w, surface->h,
                          surface->format->BytesPerPixel};
   DrawScreenArea(g_shown, area, g_input.placement(), g_colours, out);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return true;
 }
 
 // Paints the whole window and sends it: the screen as last presented, the
@@ -139,16 +155,23 @@ void Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
 // they and their format are asked for afresh.
 void Repaint() {
   g_repaint = false;
+  if (g_failed) return;
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
-  if (!surface) Fail("cannot get the window's pixels");
+  if (!surface) {
+    Fail("cannot get the window's pixels");
+    return;
+  }
   for (int i = 0; i < 256; ++i) {
     const uint32_t argb = PaletteArgb(i);
     g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
   }
-  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) {
     Fail("cannot draw the window");
-  Draw(surface, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
-  if (SDL_UpdateWindowSurface(g_window) != 0) Fail("cannot show the window");
+    return;
+  }
+  if (Draw(surface, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight}) &&
+      SDL_UpdateWindowSurface(g_window) != 0)
+    Fail("cannot show the window");
 }
 
 void Take(const SDL_Event& event) {
@@ -177,6 +200,7 @@ void DrainWhenEmpty() {
   if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
 }
 
+
 }  // namespace
 
 namespace backend {
@@ -185,6 +209,7 @@ void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
   if (g_window) return true;
+  g_failed = false;
   // a signal ends objedit as it ends any program, not as a window close
   if (!Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason)) return false;
   // The window is shown through X (Wayland desktops run X programs too),
@@ -258,7 +283,7 @@ void Close() {
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
-  if (!g_window) return;
+  if (!Showing()) return;
   for (int y = changed.y; y < changed.y + changed.h; ++y)
     std::memcpy(g_shown + y * kScreenWidth + changed.x, screen + y * kScreenWidth + changed.x,
                 static_cast<size_t>(changed.w));
@@ -268,8 +293,11 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
-  if (!surface) Fail("cannot get the window's pixels");
-  Draw(surface, changed);
+  if (!surface) {
+    Fail("cannot get the window's pixels");
+    return;
+  }
+  if (!Draw(surface, changed)) return;
   const WindowRect cover = g_input.placement().Cover(changed, surface->w, surface->h);
   if (cover.w == 0 || cover.h == 0) return;  // outside a window smaller than the screen
   const SDL_Rect rect{cover.x, cover.y, cover.w, cover.h};
@@ -277,35 +305,39 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 }
 
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   DrainWhenEmpty();
   if (g_repaint) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_failed && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     if (g_on_console) {
       // SDL's own wait polls every millisecond there; the input devices
       // wake this one (and a timeout, for SDL's other events)
       g_console.WaitForInput(kConsoleWaitMs);
     } else {
       SDL_Event waited;
-      if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
+      if (!SDL_WaitEvent(&waited)) {
+        Fail("cannot wait for input");
+        break;
+      }
       Take(waited);
     }
     Drain();
     if (g_repaint) Repaint();
   }
+  if (g_failed) return false;
   return g_input.TakeMouseEvent(event);
 }
 
 bool TakeKey(int* key) {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   DrainWhenEmpty();
-  return g_input.TakeKey(key);
+  return !g_failed && g_input.TakeKey(key);
 }
 
 bool InputWaiting() {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and
@@ -320,7 +352,7 @@ int64_t Microseconds() {
 }
 
 void MoveMouse(int x, int y) {
-  if (!g_window) return;
+  if (!Showing()) return;
   // what SDL already holds happened before the move
   Drain();
   // the middle of the screen pixel, in window coordinates
@@ -333,3 +365,8 @@ void MoveMouse(int x, int y) {
 void CloseMouse() { g_input.CloseMouse(); }
 
 }  // namespace backend
+
+bool sdl_backend::Failed(Failure* failure) {
+  if (g_failed) *failure = g_failure;
+  return g_failed;
+}
