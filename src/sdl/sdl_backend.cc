@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "display/backend.h"
 #include "sdl/console_devices.h"
 #include "sdl/sdl_backend.h"
+#include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
 #include "display/vga.h"
@@ -33,6 +35,8 @@ namespace {
 
 // The longest sleep on the console without input.
 constexpr int kConsoleWaitMs = 250;
+// The window's icon, in pixels each way; window managers scale it.
+constexpr int kIconSize = 64;
 
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
@@ -174,6 +178,24 @@ void Repaint() {
     Fail("cannot show the window");
 }
 
+// Gives the window objedit's icon, the desktop's icon drawn again. A window
+// without it still works: a failure here only leaves the icon out.
+void SetIcon() {
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  const std::vector<uint8_t> pixels = DrawIcon(kIconSize);
+  for (int y = 0; y < kIconSize; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+    for (int x = 0; x < kIconSize; ++x) {
+      const uint8_t index = pixels[static_cast<size_t>(y) * kIconSize + x];
+      row[x] = index == kIconClear ? 0 : PaletteArgb(index);
+    }
+  }
+  SDL_SetWindowIcon(g_window, icon);
+  SDL_FreeSurface(icon);
+}
+
 void Take(const SDL_Event& event) {
   if (g_input.Add(event)) g_repaint = true;
 }
@@ -254,6 +276,7 @@ bool Open(std::string* reason) {
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
+  SetIcon();
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black
   if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
