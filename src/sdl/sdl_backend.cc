@@ -2,9 +2,10 @@
 // scale, input from that window's mouse and keyboard.
 //
 // The screen is drawn straight into the window's own pixels (SDL's window
-// surface, memory shared with the X server), magnified and letterboxed by
-// WindowPlacement, and only the part that changed is converted and sent to
-// the server: a present costs what the pass changed, not a whole window.
+// surface, memory shared with the X server), magnified and letterboxed at
+// the one placement the input queue keeps for the window's size, and only
+// the part that changed is converted and sent to the server: a present
+// costs what the pass changed, not a whole window.
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -16,9 +17,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "display/backend.h"
 #include "sdl/console_devices.h"
+#include "sdl/sdl_backend.h"
+#include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
 #include "display/vga.h"
@@ -29,28 +35,43 @@ namespace {
 
 // The longest sleep on the console without input.
 constexpr int kConsoleWaitMs = 250;
+// The window's icon, in pixels each way; window managers scale it.
+constexpr int kIconSize = 64;
 
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
 SdlInputQueue g_input;
 XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
-// The window's pixels as last drawn into, and how. SDL makes new ones when
-// the window changes size, so they are asked for before every use.
-SDL_Surface* g_surface = nullptr;
-WindowPlacement g_placement;   // where the screen sits in them
-uint32_t g_colours[256];       // the palette in their pixel format
-const uint8_t* g_screen = nullptr;  // the core's screen, as last presented
-bool g_redraw_wanted = false;  // the window was exposed or resized
+// The screen as last presented: the window is painted again from it, so
+// only the core decides when a change is shown.
+uint8_t g_shown[kScreenWidth * kScreenHeight];
+uint32_t g_colours[256];  // the palette in the window pixels' format
+// The whole window is to be painted and sent again: it is new, or was
+// resized or exposed.
+bool g_repaint = false;
 // On a bare console (SDL's KMS/DRM driver): the input devices, to sleep on
 bool g_on_console = false;
 console_devices::ConsoleDevices g_console;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "objedit: %s: %s\n", what, SDL_GetError());
-  std::exit(1);
+// The first is kept for the caller to ask for; the window is left alone
+// from then on.
+bool g_failed = false;
+sdl_backend::Failure g_failure;
+
+// Notes the failure of `step`; false, for the caller to return.
+bool Fail(const char* step) {
+  if (!g_failed) {
+    g_failed = true;
+    g_failure = sdl_backend::Failure{step, SDL_GetError()};
+    if (g_failure.reason.empty()) g_failure.reason = "unknown SDL error";
+  }
+  return false;
 }
+
+// The window is open and still works.
+bool Showing() { return g_window && !g_failed; }
 
 // Gives up opening: the reason, and everything made so far released.
 bool OpenFailed(std::string* reason) {
@@ -122,57 +143,65 @@ int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
   return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
-// The window's pixels; new ones (after a resize) hold nothing yet.
-SDL_Surface* WindowSurface(bool* fresh) {
-  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
-  if (!surface) Fail("cannot get the window's pixels");
-  *fresh = surface != g_surface;
-  if (*fresh) {
-    g_surface = surface;
-    g_placement = WindowPlacement::ForWindow(surface->w, surface->h);
-    for (int i = 0; i < 256; ++i) {
-      const uint32_t argb = PaletteArgb(i);
-      g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
-    }
-  }
-  return surface;
-}
-
-// Converts `area` of the screen into the window's pixels.
-void Draw(SDL_Surface* surface, const uint8_t* screen, const backend::ScreenRect& area) {
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot draw the window");
+// Converts `area` of the screen as shown into the window's pixels.
+bool Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    return Fail("cannot draw the window");
   const WindowPixels out{surface->pixels, surface->pitch, surface->w, surface->h,
                          surface->format->BytesPerPixel};
-  DrawScreenArea(screen, area, g_placement, g_colours, out);
+  DrawScreenArea(g_shown, area, g_input.placement(), g_colours, out);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return true;
 }
 
-// Paints new pixels whole: the screen as last presented, letterbox black.
-void PaintAll(SDL_Surface* surface) {
-  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+// Paints the whole window and sends it: the screen as last presented, the
+// letterbox black. SDL makes new pixels when the window changes size, so
+// they and their format are asked for afresh.
+void Repaint() {
+  g_repaint = false;
+  if (g_failed) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) {
+    Fail("cannot get the window's pixels");
+    return;
+  }
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t argb = PaletteArgb(i);
+    g_colours[i] = SDL_MapRGB(surface->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF);
+  }
+  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) {
     Fail("cannot draw the window");
-  if (g_screen) Draw(surface, g_screen, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight});
+    return;
+  }
+  if (Draw(surface, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight}) &&
+      SDL_UpdateWindowSurface(g_window) != 0)
+    Fail("cannot show the window");
 }
 
-// Shows the whole window again, for an exposed or resized window. Pixels
-// that SDL kept still hold the last presented screen: they are only sent.
-void Redraw() {
-  g_redraw_wanted = false;
-  bool fresh = false;
-  SDL_Surface* surface = WindowSurface(&fresh);
-  if (fresh) PaintAll(surface);
-  if (SDL_UpdateWindowSurface(g_window) != 0) Fail("cannot show the window");
+// Gives the window objedit's icon, the desktop's icon drawn again. A window
+// without it still works: a failure here only leaves the icon out.
+void SetIcon() {
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  const std::vector<uint8_t> pixels = DrawIcon(kIconSize);
+  for (int y = 0; y < kIconSize; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+    for (int x = 0; x < kIconSize; ++x) {
+      const uint8_t index = pixels[static_cast<size_t>(y) * kIconSize + x];
+      row[x] = index == kIconClear ? 0 : PaletteArgb(index);
+    }
+  }
+  SDL_SetWindowIcon(g_window, icon);
+  SDL_FreeSurface(icon);
 }
 
 void Take(const SDL_Event& event) {
-  if (g_input.Add(event)) g_redraw_wanted = true;
-  // the pixels drawn so far went with the old size
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-    g_surface = nullptr;
+  if (g_input.Add(event)) g_repaint = true;
 }
 
-// Moves every event SDL holds into the queue. A redraw it asks for waits
-// for the next present or mouse poll, when the core's screen is whole.
+// Moves every event SDL holds into the queue; a repaint it asks for is
+// done by the next present or mouse poll.
 // SDL reads the X connection once, then hands its events over in batches:
 // SDL_PollEvent would read the connection again for every event, which
 // after a burst of thousands of motions costs more than the passes.
@@ -193,6 +222,7 @@ void DrainWhenEmpty() {
   if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
 }
 
+
 }  // namespace
 
 namespace backend {
@@ -201,6 +231,7 @@ void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
   if (g_window) return true;
+  g_failed = false;
   // a signal ends objedit as it ends any program, not as a window close
   if (!Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason)) return false;
   // The window is shown through X (Wayland desktops run X programs too),
@@ -241,12 +272,11 @@ bool Open(std::string* reason) {
   // On the console the window becomes a display mode: 640 x 480 itself;
   // on a display without it, the smallest larger mode (else the current
   // one), with the screen letterboxed at the largest whole scale that fits.
-  const int scale = g_on_console ? 1
-                                 : std::max(1, std::min(usable.w / kScreenWidth,
-                                                        usable.h / kScreenHeight));
+  const int scale = g_on_console ? 1 : WindowPlacement::ForWindow(usable.w, usable.h).scale;
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return OpenFailed(reason);
+  SetIcon();
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black
   if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
@@ -259,9 +289,9 @@ bool Open(std::string* reason) {
   int width = 0, height = 0;
   SDL_GetWindowSize(g_window, &width, &height);
   g_input.SetWindowSize(width, height);
-  g_surface = nullptr;
-  g_screen = nullptr;
-  g_redraw_wanted = false;
+  // new pixels, showing nothing of the screen yet
+  std::fill(std::begin(g_shown), std::end(g_shown), 0);
+  g_repaint = true;
   return true;
 }
 
@@ -269,8 +299,6 @@ void Close() {
   // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
-  g_surface = nullptr;
-  g_screen = nullptr;
   g_console.Close();
   SDL_Quit();
   if (g_on_console) console_devices::RedrawTextConsole();
@@ -278,55 +306,61 @@ void Close() {
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
-  if (!g_window) return;
-  g_screen = screen;
-  bool fresh = false;
-  SDL_Surface* surface = WindowSurface(&fresh);
-  if (fresh)
-    PaintAll(surface);
-  else
-    Draw(surface, screen, changed);
-  // the whole window after a resize or an expose, else the changed part
-  if (fresh || g_redraw_wanted) {
-    Redraw();
+  if (!Showing()) return;
+  for (int y = changed.y; y < changed.y + changed.h; ++y)
+    std::memcpy(g_shown + y * kScreenWidth + changed.x, screen + y * kScreenWidth + changed.x,
+                static_cast<size_t>(changed.w));
+  // the whole window when it is new, resized or exposed, else the changed part
+  if (g_repaint) {
+    Repaint();
     return;
   }
-  const WindowRect cover = g_placement.Cover(changed, surface->w, surface->h);
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) {
+    Fail("cannot get the window's pixels");
+    return;
+  }
+  if (!Draw(surface, changed)) return;
+  const WindowRect cover = g_input.placement().Cover(changed, surface->w, surface->h);
   if (cover.w == 0 || cover.h == 0) return;  // outside a window smaller than the screen
   const SDL_Rect rect{cover.x, cover.y, cover.w, cover.h};
   if (SDL_UpdateWindowSurfaceRects(g_window, &rect, 1) != 0) Fail("cannot show the window");
 }
 
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   DrainWhenEmpty();
-  if (g_redraw_wanted) Redraw();
+  if (g_repaint) Repaint();
   // nothing to do until input arrives, and every change is already shown:
-  // sleep in SDL, redrawing when the window is exposed meanwhile
-  while (may_wait && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  // sleep in SDL, painting the window again when it is exposed meanwhile
+  while (may_wait && !g_failed && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     if (g_on_console) {
       // SDL's own wait polls every millisecond there; the input devices
       // wake this one (and a timeout, for SDL's other events)
       g_console.WaitForInput(kConsoleWaitMs);
     } else {
       SDL_Event waited;
-      if (!SDL_WaitEvent(&waited)) Fail("cannot wait for input");
+      if (!SDL_WaitEvent(&waited)) {
+        Fail("cannot wait for input");
+        break;
+      }
       Take(waited);
     }
     Drain();
-    if (g_redraw_wanted) Redraw();
+    if (g_repaint) Repaint();
   }
+  if (g_failed) return false;
   return g_input.TakeMouseEvent(event);
 }
 
 bool TakeKey(int* key) {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   DrainWhenEmpty();
-  return g_input.TakeKey(key);
+  return !g_failed && g_input.TakeKey(key);
 }
 
 bool InputWaiting() {
-  if (!g_window) return false;
+  if (!Showing()) return false;
   if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and
@@ -341,7 +375,7 @@ int64_t Microseconds() {
 }
 
 void MoveMouse(int x, int y) {
-  if (!g_window) return;
+  if (!Showing()) return;
   // what SDL already holds happened before the move
   Drain();
   // the middle of the screen pixel, in window coordinates
@@ -354,3 +388,8 @@ void MoveMouse(int x, int y) {
 void CloseMouse() { g_input.CloseMouse(); }
 
 }  // namespace backend
+
+bool sdl_backend::Failed(Failure* failure) {
+  if (g_failed) *failure = g_failure;
+  return g_failed;
+}

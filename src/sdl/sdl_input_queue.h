@@ -36,7 +36,8 @@ class SdlInputQueue {
  public:
   // The window's size as it opened (later sizes come as events).
   void SetWindowSize(int width, int height);
-  // Where the screen sits in the window, as of the last event taken in.
+  // Where the screen sits in the window, as of the last event taken in:
+  // the one placement, which the backend also draws at.
   const WindowPlacement& placement() const { return placement_; }
 
   // Takes one SDL event in. True when the window must be drawn again
