@@ -23,7 +23,6 @@
 
 #include "display/backend.h"
 #include "sdl/console_devices.h"
-#include "sdl/sdl_backend.h"
 #include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
@@ -55,17 +54,17 @@ bool g_on_console = false;
 console_devices::ConsoleDevices g_console;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
-// The first is kept for the caller to ask for; the window is left alone
-// from then on.
+// The core is told (it ends the screens with "STEP: REASON"); the window is
+// left alone from then on.
 bool g_failed = false;
-sdl_backend::Failure g_failure;
 
-// Notes the failure of `step`; false, for the caller to return.
+// Reports the failure of `step`; false, for the caller to return.
 bool Fail(const char* step) {
   if (!g_failed) {
     g_failed = true;
-    g_failure = sdl_backend::Failure{step, SDL_GetError()};
-    if (g_failure.reason.empty()) g_failure.reason = "unknown SDL error";
+    std::string reason = SDL_GetError();
+    if (reason.empty()) reason = "unknown SDL error";
+    backend::ReportFailure(std::string(step) + ": " + reason);
   }
   return false;
 }
@@ -388,8 +387,3 @@ void MoveMouse(int x, int y) {
 void CloseMouse() { g_input.CloseMouse(); }
 
 }  // namespace backend
-
-bool sdl_backend::Failed(Failure* failure) {
-  if (g_failed) *failure = g_failure;
-  return g_failed;
-}
