@@ -1,4 +1,6 @@
-# Thin wrapper around CMake. `make run` and `make test` install what is missing first.
+# Thin wrapper around CMake. `make run`, `make test` and the others that build
+# install what they need and is missing first: `make run` only what building
+# and running take, the targets that build the tests also what those need.
 # `make`, `make run` and `make install` build the programs only; the tests, the
 # benchmarks and the fuzzer are built by `make test`, `make bench` and `make fuzz`.
 BUILD      ?= build
@@ -9,13 +11,17 @@ PREFIX     ?= /usr/local
 # the two programs and the icons installed beside them
 PROGRAMS   := objedit objtool objedit_icons
 
-.PHONY: all deps run test test-fast test-asan test-console bench install uninstall deb screenshots fuzz clean
+.PHONY: all deps deps-test deps-deb run test test-fast test-asan test-console bench install uninstall deb screenshots fuzz clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
+deps-deb:
+	@scripts/install-deps deb
 
 # Configured first without the tests, so that `make run` on a fresh clone
 # neither looks for nor builds them; the targets that need them turn them on.
@@ -31,7 +37,7 @@ run: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target objedit
 	$(BUILD)/objedit
 
-test: deps test-fast test-asan
+test: deps-test test-fast test-asan
 
 # everything: the programs, every test, the benchmarks and the fuzzer
 test-fast: $(BUILD)/Makefile
@@ -40,7 +46,7 @@ test-fast: $(BUILD)/Makefile
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # objedit on a bare console in a virtual machine (part of test-fast too)
-test-console: deps $(BUILD)/Makefile
+test-console: deps-test $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target objedit headless_frame
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L console
@@ -49,7 +55,7 @@ test-asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE no-sanitizer
 
-bench: deps $(BUILD)/Makefile
+bench: deps-test $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target objedit_bench
 	$(BUILD)/bench/objedit_bench
@@ -63,15 +69,15 @@ uninstall: $(BUILD)/Makefile
 	cmake --build $(BUILD) --target uninstall
 
 # objedit_VERSION_ARCH.deb, built apart in $(DEB_BUILD) as Debian builds it
-deb:
+deb: deps-deb
 	scripts/make-deb $(DEB_BUILD) .
 
-screenshots: $(BUILD)/Makefile
+screenshots: deps-test $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target make_screenshots
 	$(BUILD)/tests/make_screenshots docs
 
-fuzz: deps $(BUILD)/Makefile
+fuzz: deps-test $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) --target store_fuzzer
 	$(BUILD)/tests/store/store_reader_fuzzer -max_total_time=$(or $(FUZZ_SECONDS),300) -max_len=8192 \

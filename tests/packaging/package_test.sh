@@ -2,8 +2,9 @@
 # package_test.sh SOURCE VERSION
 # Builds the Debian package from SOURCE as `make deb` does, in a folder of
 # its own; unpacks it with dpkg -x and runs the programs it holds; has
-# lintian look at it when lintian is there; then installs the same build
-# with DESTDIR and uninstalls it again. Exit 77 (skipped) without dpkg-deb.
+# appstreamcli look at its files and lintian at the package, each when it is
+# there; then installs the same build with DESTDIR and uninstalls it again.
+# Exit 77 (skipped) without dpkg-deb.
 set -euo pipefail
 source=$1
 version=$2
@@ -28,7 +29,10 @@ expected=(
   usr/bin/objedit usr/bin/objtool
   usr/share/man/man1/objedit.1.gz usr/share/man/man1/objtool.1.gz
   usr/share/applications/objedit.desktop
-  usr/share/doc/objedit/copyright
+  usr/share/metainfo/org.example.objedit.metainfo.xml
+  usr/share/mime/packages/objedit.xml
+  usr/share/bash-completion/completions/objtool
+  usr/share/doc/objedit/copyright usr/share/doc/objedit/README.md
 )
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/objedit.png")
@@ -44,8 +48,19 @@ gzip -t "$tmp/root/usr/share/man/man1/objedit.1.gz"
 [[ "$("$tmp/root/usr/bin/objedit" --version)" == "objedit $version" ]] || fail "objedit --version"
 [[ "$("$tmp/root/usr/bin/objtool" --version)" == "objtool (objedit) $version" ]] || fail "objtool --version"
 
+# the metainfo as a software centre meets it: beside the desktop entry it names
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$tmp/root" || fail "appstreamcli rejects the package's files"
+fi
+
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+  # Until the desktop entry's Exec line passes the file it is given (%f),
+  # lintian warns that the entry names a type it cannot open; only then.
+  tolerated=()
+  grep -q '^Exec=.*%[fFuU]' "$tmp/root/usr/share/applications/objedit.desktop" ||
+    tolerated=(--suppress-tags desktop-mime-but-no-exec-code)
+  lintian --fail-on error,warning --tag-display-limit 0 "${tolerated[@]}" "$deb" ||
+    fail "lintian reports errors or warnings"
 fi
 
 # install and uninstall: exactly the installed files and the folders the
@@ -56,6 +71,10 @@ DESTDIR="$tmp/stage" cmake --install "$tmp/build" --prefix /usr >/dev/null
 [[ -x "$tmp/stage/usr/bin/objedit" && -f "$tmp/stage/usr/share/doc/objedit/LICENSE" &&
    -f "$tmp/stage/usr/share/man/man1/objedit.1" && -f "$tmp/stage/usr/share/man/man1/objtool.1" &&
    -f "$tmp/stage/usr/share/applications/objedit.desktop" &&
+   -f "$tmp/stage/usr/share/metainfo/org.example.objedit.metainfo.xml" &&
+   -f "$tmp/stage/usr/share/mime/packages/objedit.xml" &&
+   -f "$tmp/stage/usr/share/bash-completion/completions/objtool" &&
+   -f "$tmp/stage/usr/share/doc/objedit/README.md" &&
    -f "$tmp/stage/usr/share/icons/hicolor/256x256/apps/objedit.png" ]] || fail "make install left out a file"
 cmake --build "$tmp/build" --target uninstall >/dev/null
 left=$(cd "$tmp/stage" && find . | sort | tr '\n' ' ')

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# completion_test.sh COMPLETION_SCRIPT
+# objtool's bash completion, sourced into this shell: for each command line
+# (the word under the cursor last, empty after a trailing space) the words
+# it offers, in a folder of its own with a few files to offer.
+set -euo pipefail
+script=$1
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/objedit_completion.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+touch objects wall.png floor.png
+mkdir pics
+
+# shellcheck source=/dev/null
+source "$script"
+[[ "$(complete -p objtool)" == *"-F _objtool objtool" ]] || { echo "objtool has no completion"; exit 1; }
+
+failures=0
+check() {
+  local line=$1 expected=$2
+  read -r -a COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line COMP_POINT=${#line}
+  COMPREPLY=()
+  _objtool
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+  if [[ "$got" != "$expected" ]]; then
+    echo "\"$line\": offered \"$got\", expected \"$expected\""
+    failures=$((failures + 1))
+  fi
+}
+
+# the commands, and the program's own options
+check "objtool " "check export history import restore show"
+check "objtool h" "history"
+check "objtool re" "restore"
+check "objtool -" "--help --version"
+# each command's options
+check "objtool check -" "--help"
+check "objtool show -" "--color --help --kind --plain"
+check "objtool show --" "--color --help --kind --plain"
+check "objtool export objects --" "--help --kind --output --scale"
+check "objtool import --" "--help --scale"
+check "objtool history -" "--help --plain"
+check "objtool restore 1 --k" "--kind"
+# kinds after --kind, however it is written, and as import's first argument
+check "objtool show --kind " "floor player wall"
+check "objtool show -k p" "player"
+check "objtool show -pk " "floor player wall"
+check "objtool export --kin f" "floor"
+check "objtool restore 2 --kind = " "floor player wall"
+check "objtool restore 2 --kind = w" "wall"
+check "objtool restore 2 --kind=w" "--kind=wall"
+check "objtool import " "floor player wall"
+check "objtool import --scale 4 w" "wall"
+check "objtool show --kind wall " "floor.png objects pics wall.png"
+# the values of --color
+check "objtool show --color " "always auto never"
+check "objtool show --color = a" "always auto"
+check "objtool show --color=n" "--color=never"
+# nothing to offer for a number
+check "objtool export -s " ""
+# file names: the stores, the images, after -o, after "--"
+check "objtool check " "floor.png objects pics wall.png"
+check "objtool check objects o" "objects"
+check "objtool show - " "floor.png objects pics wall.png"
+check "objtool export -o " "floor.png objects pics wall.png"
+check "objtool export objects --output w" "wall.png"
+check "objtool import wall " "floor.png objects pics wall.png"
+check "objtool import wall w" "wall.png"
+check "objtool import -- w" "wall"
+check "objtool import -- wall w" "wall.png"
+check "objtool show -- --kind " "floor.png objects pics wall.png"
+check "objtool restore 1 " "floor.png objects pics wall.png"
+
+[[ $failures -eq 0 ]] || exit 1
+echo "objtool completion: every case offered what it should"
