@@ -71,6 +71,51 @@ TEST_F(HistoryCommand, ListsNewestFirstWithHowEachDiffers) {
   EXPECT_NE(coloured.out.find("\x1b[36mbefore save"), std::string::npos) << coloured.out;
 }
 
+// Every column starts at the same place on every line, after a space, also
+// when a reason or a difference is longer than the columns' least widths.
+TEST_F(HistoryCommand, ColumnsNeverRunTogether) {
+  std::string error;
+  // entry 5 (the first store) now differs in all three kinds; entry 1 is a
+  // picture left for the player
+  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+  ASSERT_TRUE(KeepPicture(kStoreName, 2, Filled(5), &error)) << error;
+  const ToolRun run = Run({"history", "--plain"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  const struct {
+    std::string reason;
+    std::string difference;
+  } rows[] = {
+      {"discarded player", "player differs"},
+      {"before save", "differs: wall"},
+      {"before save", "differs: wall player"},
+      {"discarded", "in no kind now"},
+      {"before save", "differs: wall floor player"},
+  };
+  const size_t reason_at = std::string("  1  2026-12-13 20:00:00  ").size();
+  size_t difference_at = 0;
+  size_t name_at = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string& line = lines[i + 1];
+    SCOPED_TRACE(line);
+    ASSERT_EQ(line.compare(reason_at, rows[i].reason.size(), rows[i].reason), 0);
+    const size_t difference = line.find(rows[i].difference, reason_at + rows[i].reason.size());
+    ASSERT_NE(difference, std::string::npos);
+    const size_t name = line.rfind(' ') + 1;
+    EXPECT_EQ(line[difference - 1], ' ');
+    EXPECT_EQ(line[name - 1], ' ');
+    EXPECT_GT(name, difference + rows[i].difference.size());
+    EXPECT_TRUE(std::regex_match(line.substr(name), std::regex(R"(\d{8}T\d{6}\.\d{6}Z-[a-z-]+)")));
+    if (i == 0) {
+      difference_at = difference;
+      name_at = name;
+    }
+    EXPECT_EQ(difference, difference_at);
+    EXPECT_EQ(name, name_at);
+  }
+}
+
 TEST_F(HistoryCommand, RestoresByIndexOrFileNameAndCanBeUndone) {
   const std::vector<std::string> lines = SplitLines(Run({"history", "--plain"}).out);
   ASSERT_EQ(lines.size(), 4u);
