@@ -108,6 +108,7 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
     std::string difference;
   };
   std::vector<Row> rows;
+  // the least widths fit "discarded player" and "differs: floor player"
   size_t reason_width = 16;
   size_t difference_width = 21;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -143,8 +144,8 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
   return kExitSuccess;
 }
 
-int RunRestore(const std::string& entry_name, const std::string& path, int kind, std::ostream& out,
-               std::ostream& err) {
+int RunRestore(const std::string& entry_name, const std::string& path, int kind, bool plain,
+               std::ostream& out, std::ostream& err) {
   StoreHistory history;
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
@@ -194,6 +195,9 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   }
   if (!saved) return Fail(err, path, "not restored: " + error);
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
-      << " from the entry of " << EntryTime(*entry) << " (" << ReasonText(*entry) << ")\n";
+      << " from the entry of " << EntryTime(*entry) << " ("
+      << (plain ? ReasonText(*entry)
+                : ReasonColour(entry->reason) + ReasonText(*entry) + kReset)
+      << ")\n";
   return kExitSuccess;
 }
