@@ -100,10 +100,18 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
   std::string error;
   const bool store_read =
       ReadWholeFile(path, &store_text, &error) && ReadStoreAt(path, &now, nullptr, &error);
-  out << "History of " << canonical << ", newest first, in " << history.folder() << ":\n";
-  int index = 0;
+
+  // every row first, so that each column is as wide as its longest text
+  struct Row {
+    const HistoryEntry* entry;
+    std::string reason;
+    std::string difference;
+  };
+  std::vector<Row> rows;
+  // the least widths fit "discarded player" and "differs: floor player"
+  size_t reason_width = 16;
+  size_t difference_width = 21;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    ++index;
     std::string text;
     StorePictures pictures{};
     std::string difference = "unreadable";
@@ -111,23 +119,33 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
       ReadStoreAt(history.PathOf(*it), &pictures, nullptr, &error);
       difference = Difference(*it, pictures, text, store_text, store_read, now);
     }
-    std::string reason = ReasonText(*it);
-    reason.resize(std::max<size_t>(reason.size() + 1, 17), ' ');
-    difference.resize(std::max<size_t>(difference.size(), 22), ' ');
+    rows.push_back({&*it, ReasonText(*it), difference});
+    reason_width = std::max(reason_width, rows.back().reason.size());
+    difference_width = std::max(difference_width, rows.back().difference.size());
+  }
+
+  out << "History of " << canonical << ", newest first, in " << history.folder() << ":\n";
+  int index = 0;
+  for (Row& row : rows) {
+    ++index;
+    // at least one space after the reason and after the difference
+    row.reason.resize(reason_width + 1, ' ');
+    row.difference.resize(difference_width + 1, ' ');
     std::string number = std::to_string(index);
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
     if (plain) {
-      out << number << "  " << EntryTime(*it) << "  " << reason << difference << it->name << '\n';
+      out << number << "  " << EntryTime(*row.entry) << "  " << row.reason;
     } else {
-      out << kBold << number << kReset << "  " << EntryTime(*it) << "  " << ReasonColour(it->reason)
-          << reason << kReset << difference << it->name << '\n';
+      out << kBold << number << kReset << "  " << EntryTime(*row.entry) << "  "
+          << ReasonColour(row.entry->reason) << row.reason << kReset;
     }
+    out << row.difference << row.entry->name << '\n';
   }
   return kExitSuccess;
 }
 
-int RunRestore(const std::string& entry_name, const std::string& path, int kind, std::ostream& out,
-               std::ostream& err) {
+int RunRestore(const std::string& entry_name, const std::string& path, int kind, bool plain,
+               std::ostream& out, std::ostream& err) {
   StoreHistory history;
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
@@ -177,6 +195,9 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   }
   if (!saved) return Fail(err, path, "not restored: " + error);
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
-      << " from the entry of " << EntryTime(*entry) << " (" << ReasonText(*entry) << ")\n";
+      << " from the entry of " << EntryTime(*entry) << " ("
+      << (plain ? ReasonText(*entry)
+                : ReasonColour(entry->reason) + ReasonText(*entry) + kReset)
+      << ")\n";
   return kExitSuccess;
 }

@@ -12,6 +12,7 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
 
 // Puts the history entry `entry` (an index, 1 the newest, or a file name)
 // back as the store `path`; with `kind` 0 to 2 only that picture. The
-// store it replaces is kept in the history first.
-int RunRestore(const std::string& entry, const std::string& path, int kind, std::ostream& out,
-               std::ostream& err);
+// store it replaces is kept in the history first. `plain` leaves the
+// colour out of the line that says what was restored.
+int RunRestore(const std::string& entry, const std::string& path, int kind, bool plain,
+               std::ostream& out, std::ostream& err);

@@ -31,8 +31,10 @@ constexpr const char* kOverviewHelp =
     "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
     "                                         write the pictures as a PNG image\n"
     "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
-    "  history [FILE] [--plain]               list the stores and pictures kept\n"
-    "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
+    "  history [FILE] [--plain] [--color WHEN]\n"
+    "                                         list the stores and pictures kept\n"
+    "  restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"
+    "                                         put one of them back\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; check, show and\n"
     "export also read \"-\" (standard input), a pipe or a FIFO. A kind is wall,\n"
@@ -110,7 +112,7 @@ constexpr const char* kImportHelp =
     "saved, 1 when refused or not saved, 2 for a usage error.\n";
 
 constexpr const char* kHistoryHelp =
-    "Usage: objtool history [FILE] [--plain]\n"
+    "Usage: objtool history [FILE] [--plain] [--color WHEN]\n"
     "Lists the history of the store FILE (default \"objects\"), newest first: the\n"
     "store as it was before each save or restore, and each picture left unsaved\n"
     "(a key in the save dialog, a save that failed), with its index, time,\n"
@@ -118,21 +120,26 @@ constexpr const char* kHistoryHelp =
     "entries are kept, and the newest of each reason. The histories are in\n"
     "$XDG_STATE_HOME/objedit/history (~/.local/state/objedit/history).\n"
     "\n"
-    "  -p, --plain   without colours\n"
+    "  -p, --plain         without colours\n"
+    "      --color WHEN    auto (the default): colour when standard output is a\n"
+    "                      terminal, unless NO_COLOR is set and not empty or\n"
+    "                      TERM is dumb; always; never\n"
     "\n"
     "Exit status: 0 when listed (an empty history too), 1 when it cannot be\n"
     "read, 2 for a usage error.\n";
 
 constexpr const char* kRestoreHelp =
-    "Usage: objtool restore ENTRY [FILE] [--kind K]\n"
+    "Usage: objtool restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "Puts the history entry ENTRY (its index in objtool history, 1 the newest,\n"
     "or its file name) back as the store FILE (default \"objects\"), through\n"
     "the safe save, which first keeps FILE as it is now in the history, so a\n"
     "restore can itself be undone. An unsaved picture goes back in the place\n"
     "of the kind it was meant for.\n"
     "\n"
-    "  -k, --kind K   only the picture of kind K (wall, floor or player); the\n"
-    "                 two others stay as they are\n"
+    "  -k, --kind K        only the picture of kind K (wall, floor or player);\n"
+    "                      the two others stay as they are\n"
+    "  -p, --plain         the line that says what was restored without colour\n"
+    "      --color WHEN    as for objtool history\n"
     "\n"
     "Exit status: 0 when restored, 1 when it could not be, 2 for a usage error.\n";
 
@@ -140,6 +147,8 @@ constexpr const char* kRestoreHelp =
 
 const OptionSpec kKindOption{"kind", 'k', true};
 const OptionSpec kScaleOption{"scale", 's', true};
+const OptionSpec kPlainOption{"plain", 'p', false};
+const OptionSpec kColorOption{"color", 0, true};
 
 // The index of a kind's name, or -1.
 int KindIndex(const std::string& name) {
@@ -170,6 +179,20 @@ bool ParseScale(const std::string& text, int* scale, std::string* error) {
   *error = "the scale must be a whole number from 1 to " + std::to_string(kMaxScale) +
            ", not \"" + text + "\"";
   return false;
+}
+
+// Whether a command's output is in colour: never with --plain, else as
+// --color says, by default only on a terminal that wants it. False with
+// *error when --color is none of auto, always and never.
+bool WantsColour(const CommandArgs& args, const Streams& io, bool* colour, std::string* error) {
+  ColourChoice choice = ColourChoice::kAuto;
+  if (args.Has("color") && !ParseColourChoice(args.options.at("color"), &choice)) {
+    *error = "--color must be auto, always or never, not \"" + args.options.at("color") + "\"";
+    return false;
+  }
+  *colour = !args.Has("plain") && UseColour(choice, io.output_is_terminal, std::getenv("NO_COLOR"),
+                                            std::getenv("TERM"));
+  return true;
 }
 
 // The optional FILE at `index` of the positional arguments, or the store
@@ -268,17 +291,12 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
     return io.Usage(error);
   }
-  ColourChoice colour = ColourChoice::kAuto;
-  if (args.Has("color") && !ParseColourChoice(args.options.at("color"), &colour)) {
-    return io.Usage("--color must be auto, always or never, not \"" + args.options.at("color") +
-                    "\"");
-  }
-  const bool plain = args.Has("plain") || !UseColour(colour, io.output_is_terminal,
-                                                     std::getenv("NO_COLOR"), std::getenv("TERM"));
+  bool colour = false;
+  if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   StorePictures pictures;
   InputFile in;
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
-  io.out << ShowPictures(pictures, kind, plain);
+  io.out << ShowPictures(pictures, kind, !colour);
   return kExitSuccess;
 }
 
@@ -349,7 +367,10 @@ int RunImport(const CommandArgs& args, const Streams& io) {
 
 int RunHistoryCommand(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 1) return io.Usage("too many arguments");
-  return RunHistory(StorePath(args, 0), args.Has("plain"), io.out, io.err);
+  bool colour = false;
+  std::string error;
+  if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  return RunHistory(StorePath(args, 0), !colour, io.out, io.err);
 }
 
 int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
@@ -360,17 +381,19 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
     return io.Usage(error);
   }
-  return RunRestore(args.positional[0], StorePath(args, 1), kind, io.out, io.err);
+  bool colour = false;
+  if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, io.out, io.err);
 }
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"check", kCheckHelp, {}, RunCheck},
-      {"show", kShowHelp, {kKindOption, {"plain", 'p', false}, {"color", 0, true}}, RunShow},
+      {"show", kShowHelp, {kKindOption, kPlainOption, kColorOption}, RunShow},
       {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
       {"import", kImportHelp, {kScaleOption}, RunImport},
-      {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
-      {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},
+      {"history", kHistoryHelp, {kPlainOption, kColorOption}, RunHistoryCommand},
+      {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},
   };
   return commands;
 }

@@ -66,9 +66,113 @@ TEST_F(HistoryCommand, ListsNewestFirstWithHowEachDiffers) {
     EXPECT_TRUE(std::regex_match(lines[i + 1], std::regex(patterns[i]))) << lines[i + 1];
   }
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-  // in colour by default
-  const ToolRun coloured = Run({"history"});
+  // in colour when asked for, the same text between the escapes
+  const ToolRun coloured = Run({"history", "--color=always"});
   EXPECT_NE(coloured.out.find("\x1b[36mbefore save"), std::string::npos) << coloured.out;
+  EXPECT_EQ(std::regex_replace(coloured.out, std::regex("\x1b\\[[0-9;]*m"), ""), run.out);
+}
+
+// Every column starts at the same place on every line, after a space, also
+// when a reason or a difference is longer than the columns' least widths.
+TEST_F(HistoryCommand, ColumnsNeverRunTogether) {
+  std::string error;
+  // entry 5 (the first store) now differs in all three kinds; entry 1 is a
+  // picture left for the player
+  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+  ASSERT_TRUE(KeepPicture(kStoreName, 2, Filled(5), &error)) << error;
+  const ToolRun run = Run({"history", "--plain"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  const struct {
+    std::string reason;
+    std::string difference;
+  } rows[] = {
+      {"discarded player", "player differs"},
+      {"before save", "differs: wall"},
+      {"before save", "differs: wall player"},
+      {"discarded", "in no kind now"},
+      {"before save", "differs: wall floor player"},
+  };
+  const size_t reason_at = std::string("  1  2026-12-13 20:00:00  ").size();
+  size_t difference_at = 0;
+  size_t name_at = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string& line = lines[i + 1];
+    SCOPED_TRACE(line);
+    ASSERT_EQ(line.compare(reason_at, rows[i].reason.size(), rows[i].reason), 0);
+    const size_t difference = line.find(rows[i].difference, reason_at + rows[i].reason.size());
+    ASSERT_NE(difference, std::string::npos);
+    const size_t name = line.rfind(' ') + 1;
+    EXPECT_EQ(line[difference - 1], ' ');
+    EXPECT_EQ(line[name - 1], ' ');
+    EXPECT_GT(name, difference + rows[i].difference.size());
+    EXPECT_TRUE(std::regex_match(line.substr(name), std::regex(R"(\d{8}T\d{6}\.\d{6}Z-[a-z-]+)")));
+    if (i == 0) {
+      difference_at = difference;
+      name_at = name;
+    }
+    EXPECT_EQ(difference, difference_at);
+    EXPECT_EQ(name, name_at);
+  }
+}
+
+// The rule of objtool show: colour only on a terminal, unless NO_COLOR or
+// TERM=dumb says otherwise; --color decides instead and --plain wins.
+TEST_F(HistoryCommand, ColourOnlyOnATerminalThatWantsIt) {
+  const std::vector<std::string> wants = {"-u", "NO_COLOR", "TERM=xterm"};
+  const std::vector<std::string> refuses = {"NO_COLOR=1", "TERM=dumb"};
+  const struct {
+    const char* name;
+    bool terminal;
+    std::vector<std::string> env;
+    std::vector<std::string> options;
+    bool colour;
+  } cases[] = {
+      {"a pipe", false, wants, {}, false},
+      {"a pipe, --color=always", false, wants, {"--color=always"}, true},
+      {"a pipe, NO_COLOR", false, {"NO_COLOR=1"}, {}, false},
+      {"a pipe, TERM=dumb", false, {"TERM=dumb"}, {}, false},
+      {"a terminal", true, wants, {}, true},
+      {"a terminal, NO_COLOR set but empty", true, {"NO_COLOR=", "TERM=xterm"}, {}, true},
+      {"a terminal, NO_COLOR", true, {"NO_COLOR=1", "TERM=xterm"}, {}, false},
+      {"a terminal, TERM=dumb", true, {"-u", "NO_COLOR", "TERM=dumb"}, {}, false},
+      {"a terminal, --color=always", true, refuses, {"--color=always"}, true},
+      {"a terminal, --color=never", true, wants, {"--color=never"}, false},
+      {"a terminal, --color=auto", true, refuses, {"--color", "auto"}, false},
+      {"a terminal, --plain", true, wants, {"--plain"}, false},
+      {"a terminal, --color=always --plain", true, wants, {"--color=always", "-p"}, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"history", "restore"}) {
+      SCOPED_TRACE(std::string(command) + " onto " + c.name);
+      std::vector<std::string> args = {command};
+      // restore 1 puts back the store before the last save, and is the
+      // newest entry after it: each restore undoes the one before
+      if (args[0] == "restore") args.push_back("1");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      std::string out;
+      if (c.terminal) {
+        TerminalRun run;
+        if (!RunOnTerminal(c.env, args, dir_.path(), &run)) GTEST_SKIP() << "no pseudo-terminal";
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        out = run.screen;
+      } else {
+        const ToolRun run = RunToolWithEnv(c.env, args, dir_.path());
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        out = run.out;
+      }
+      EXPECT_EQ(out.find('\x1b') != std::string::npos, c.colour) << out;
+      // the same words either way
+      const std::string words = std::regex_replace(out, std::regex("\x1b\\[[0-9;]*m"), "");
+      EXPECT_NE(words.find(args[0] == "history" ? "  before save " : " (before "),
+                std::string::npos)
+          << words;
+    }
+  }
+  EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{kStoreName});
 }
 
 TEST_F(HistoryCommand, RestoresByIndexOrFileNameAndCanBeUndone) {
@@ -119,6 +223,12 @@ TEST_F(HistoryCommand, MistakesAreRefusedWithOneLine) {
        "objtool restore --help\n"},
       {{"history", "a", "b"}, 2,
        "objtool: history: too many arguments; see objtool history --help\n"},
+      {{"history", "--color=sometimes"}, 2,
+       "objtool: history: --color must be auto, always or never, not \"sometimes\"; see objtool "
+       "history --help\n"},
+      {{"restore", "1", "--color", "yes"}, 2,
+       "objtool: restore: --color must be auto, always or never, not \"yes\"; see objtool "
+       "restore --help\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -31,6 +31,9 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
       {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
       {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
+      {{"history", "--help"}, "Usage: objtool history [FILE] [--plain] [--color WHEN]\n"},
+      {{"restore", "-h"},
+       "Usage: objtool restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       // help wins over arguments that would be a usage error
       {{"import", "tree", "--bogus", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
   };

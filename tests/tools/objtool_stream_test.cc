@@ -1,14 +1,8 @@
 // objtool among other programs: stores read from pipes and FIFOs, colour
 // only on a terminal, a PNG image on standard output, and `show --plain`
 // as git's textconv driver.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -122,60 +116,6 @@ TEST(ObjtoolStream, CheckAndExportThroughPipes) {
 }
 
 // ---------------------------------------------------------------- a terminal
-
-struct TerminalRun {
-  int exit_code = -1;
-  std::string screen;  // what reached the terminal
-  std::string err;
-};
-
-// Runs objtool through env(1) with standard output on a new pseudo-terminal
-// and standard error on a pipe. False when no terminal can be had here.
-bool RunOnTerminal(const Args& env, const Args& args, const std::string& folder,
-                   TerminalRun* result) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return false;
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
-    close(master);
-    return false;
-  }
-  const std::string slave_name = ptsname(master);
-  Args argv = {"env"};
-  argv.insert(argv.end(), env.begin(), env.end());
-  argv.push_back(ObjtoolPath());
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& arg : argv) pointers.push_back(&arg[0]);
-  pointers.push_back(nullptr);
-
-  int err_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    close(master);
-    return false;
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(master);
-    return false;
-  }
-  if (pid == 0) {
-    setsid();
-    const int slave = open(slave_name.c_str(), O_RDWR);
-    if (slave < 0 || dup2(slave, STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0 ||
-        chdir(folder.c_str()) != 0) {
-      _exit(126);
-    }
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(err_pipe[1]);
-  ReadBothToTheEnd(master, &result->screen, err_pipe[0], &result->err);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return true;
-}
 
 TEST(ObjtoolStream, ColourOnlyOnATerminalThatWantsIt) {
   ScopedTempDir folder;

@@ -1,10 +1,15 @@
 #include "tools/tool_fixtures.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "image/palette.h"
@@ -46,6 +51,52 @@ ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<st
   run.out = std::move(program.out);
   run.err = std::move(program.err);
   return run;
+}
+
+bool RunOnTerminal(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                   const std::string& folder, TerminalRun* result) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+    close(master);
+    return false;
+  }
+  const std::string slave_name = ptsname(master);
+  std::vector<std::string> argv = {"env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.push_back(ObjtoolPath());
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(master);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(master);
+    return false;
+  }
+  if (pid == 0) {
+    setsid();
+    const int slave = open(slave_name.c_str(), O_RDWR);
+    if (slave < 0 || dup2(slave, STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0 ||
+        chdir(folder.c_str()) != 0) {
+      _exit(126);
+    }
+    execvp(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  ReadBothToTheEnd(master, &result->screen, err_pipe[0], &result->err);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
 }
 
 namespace {

@@ -31,6 +31,19 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder)
 ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
                        const std::string& folder);
 
+// objtool run with standard output on a new pseudo-terminal and standard
+// error on a pipe.
+struct TerminalRun {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string screen;  // what reached the terminal
+  std::string err;
+};
+
+// Runs objtool through env(1), as RunToolWithEnv, on a pseudo-terminal.
+// False when no terminal can be had here.
+bool RunOnTerminal(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                   const std::string& folder, TerminalRun* result);
+
 // Writes an 8-bit RGBA PNG of 0xAARRGGBB pixels, row by row.
 void WriteArgbPng(const std::string& path, int width, int height,
                   const std::vector<uint32_t>& pixels, bool interlaced = false);
