@@ -10,6 +10,7 @@
 #include "tools/export_target.h"
 #include "tools/file_access.h"
 #include "tools/history_commands.h"
+#include "tools/palette_command.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
 #include "tools/store_check.h"
@@ -33,6 +34,7 @@ constexpr const char* kOverviewHelp =
     "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
     "  history [FILE] [--plain]               list the stores and pictures kept\n"
     "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
+    "  palette [--format gpl|hex]             write the 16 colours for other editors\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; check, show and\n"
     "export also read \"-\" (standard input), a pipe or a FIFO. A kind is wall,\n"
@@ -371,6 +373,7 @@ const std::vector<Command>& Commands() {
       {"import", kImportHelp, {kScaleOption}, RunImport},
       {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},
+      {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},
   };
   return commands;
 }
