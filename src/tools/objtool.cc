@@ -11,6 +11,7 @@
 #include "tools/file_access.h"
 #include "tools/history_commands.h"
 #include "tools/palette_command.h"
+#include "tools/picture_import.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
 #include "tools/store_check.h"
@@ -31,14 +32,17 @@ constexpr const char* kOverviewHelp =
     "                                         draw the pictures in the terminal\n"
     "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
     "                                         write the pictures as a PNG image\n"
-    "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
+    "  import KIND|all IN.png [FILE] [--scale N] [--nearest]\n"
+    "                                         put a PNG picture in KIND's place,\n"
+    "                                         or a sheet of all three in theirs\n"
     "  history [FILE] [--plain]               list the stores and pictures kept\n"
     "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
     "  palette [--format gpl|hex]             write the 16 colours for other editors\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; check, show and\n"
-    "export also read \"-\" (standard input), a pipe or a FIFO. A kind is wall,\n"
-    "floor or player. \"objtool COMMAND --help\" tells more about a command.\n"
+    "export also read \"-\" (standard input), a pipe or a FIFO, and so does\n"
+    "import for its image. A kind is wall, floor or player. \"objtool help\n"
+    "COMMAND\" or \"objtool COMMAND --help\" tells more about a command.\n"
     "\n"
     "Options may come before or after the other arguments, short ones together\n"
     "(-pk wall), long ones shortened while they stay unambiguous (--kin wall),\n"
@@ -97,19 +101,30 @@ constexpr const char* kExportHelp =
     "be written, 2 for a usage error.\n";
 
 constexpr const char* kImportHelp =
-    "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"
+    "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"
+    "       objtool import all SHEET.png [FILE] [--scale N] [--nearest]\n"
     "Reads the PNG image IN.png of 16 x 12 cells, each N x N pixels of one of the\n"
     "editor's 16 colours exactly, and saves it as the picture of KIND (wall,\n"
     "floor or player) in the store FILE (default \"objects\"), keeping the two\n"
-    "other pictures. The save is the editor's: under a lock, through a new file\n"
-    "that replaces the store.\n"
+    "other pictures. \"all\" takes a sheet of 48 x 12 cells, the three pictures\n"
+    "side by side in the order wall, floor, player as export writes them, and\n"
+    "saves all three at once. \"-\" reads the image from standard input. The\n"
+    "save is the editor's: under a lock, through a new file that replaces the\n"
+    "store.\n"
     "\n"
     "  -s, --scale N   N x N pixels per cell, 1 to 256 (default: the image's\n"
-    "                  width divided by 16)\n"
+    "                  width divided by 16, or by 48 for all)\n"
+    "  -n, --nearest   take a colour not among the 16 as the nearest of them\n"
+    "                  (the smallest distance in RGB, a tie to the lower\n"
+    "                  number), and a pixel that is not opaque as drawn over\n"
+    "                  black, so a transparent one is black; tells how many\n"
+    "                  cells were mapped\n"
     "\n"
-    "An image of the wrong size, a colour not among the 16 or a cell of mixed\n"
-    "colours is refused and the store is left untouched. Exit status: 0 when\n"
-    "saved, 1 when refused or not saved, 2 for a usage error.\n";
+    "An image of the wrong size, a cell of mixed colours or, without --nearest,\n"
+    "a colour not among the 16 or a transparent pixel is refused, naming the\n"
+    "cell by column (0 to 15) and row (0 to 11), and the store is left\n"
+    "untouched. Exit status: 0 when saved, 1 when refused or not saved, 2 for\n"
+    "a usage error.\n";
 
 constexpr const char* kHistoryHelp =
     "Usage: objtool history [FILE] [--plain]\n"
@@ -328,24 +343,36 @@ int RunExport(const CommandArgs& args, const Streams& io) {
 int RunImport(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() < 2) return io.Usage("needs a kind and an image: import KIND IN.png");
   if (args.positional.size() > 3) return io.Usage("too many arguments");
+  // "all": a sheet of the three pictures side by side, as export writes it
+  const bool all = args.positional[0] == "all";
   int kind = -1;
-  int scale = 0;  // from the image's width
+  PictureImport how;
+  how.pictures = all ? kKindCount : 1;
+  how.nearest = args.Has("nearest");
   std::string error;
-  if (!ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
-  if (args.Has("scale") && !ParseScale(args.options.at("scale"), &scale, &error)) {
+  if (!all && !ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
+  if (args.Has("scale") && !ParseScale(args.options.at("scale"), &how.scale, &error)) {
     return io.Usage(error);
   }
   const std::string& input = args.positional[1];
   const std::string path = StorePath(args, 2);
-  ObjectImage image;
-  if (!ImportPng(input, scale, &image, &error)) return io.Fail(error);
+  StorePictures pictures{};
+  int mapped = 0;
+  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &error)) {
+    return io.Fail(error);
+  }
+  if (how.nearest) {
+    io.err << "objtool: note: " << input << ": " << mapped
+           << (mapped == 1 ? " cell" : " cells") << " mapped to the nearest of the 16 colours\n";
+  }
   SaveSettings settings;
   settings.tell = [&io, &path](const std::string& line) {
     io.err << "objtool: " << FileFirst(path, line) << '\n';
   };
-  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings)) {
-    return io.Fail(FileFirst(path, error));
-  }
+  const bool saved = all ? SaveStoreAt(path, pictures, &error, settings)
+                         : RewriteStoreAt(path, static_cast<ObjectKind>(kind), pictures[kind],
+                                          &error, settings);
+  if (!saved) return io.Fail(FileFirst(path, error));
   return kExitSuccess;
 }
 
@@ -370,7 +397,7 @@ const std::vector<Command>& Commands() {
       {"check", kCheckHelp, {}, RunCheck},
       {"show", kShowHelp, {kKindOption, {"plain", 'p', false}, {"color", 0, true}}, RunShow},
       {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
-      {"import", kImportHelp, {kScaleOption}, RunImport},
+      {"import", kImportHelp, {kScaleOption, {"nearest", 'n', false}}, RunImport},
       {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},
       {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},

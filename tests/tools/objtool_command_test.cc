@@ -30,9 +30,10 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
       {{"check", "--help"}, "Usage: objtool check [FILE...]\n"},
       {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
-      {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
+      {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
       // help wins over arguments that would be a usage error
-      {{"import", "tree", "--bogus", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
+      {{"import", "tree", "--bogus", "--help"},
+       "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
   };
   ScopedTempDir folder;
   for (const Case& c : cases) {
@@ -322,7 +323,8 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
          WriteArgbPng("in.png", 16, 12, pixels);
        },
        {},
-       "objtool: in.png: colour #123456 is not one of the editor's 16 colours, at cell (3, 4)\n"},
+       "objtool: in.png: colour #123456 in the cell at column 3, row 4 is not one of the editor's 16 "
+       "colours; the nearest is 8 darkgrey #555555, which --nearest takes\n"},
       {"a cell of mixed colours",
        [] {
          std::vector<uint32_t> pixels = PictureArgb(PalettePictures()[0], 3);
@@ -330,7 +332,7 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
          WriteArgbPng("in.png", 48, 36, pixels);
        },
        {"--scale", "3"},
-       "objtool: in.png: mixed colours #FFFFFF and #000000 in one cell, at cell (15, 11)\n"},
+       "objtool: in.png: mixed colours #FFFFFF and #000000 in the cell at column 15, row 11\n"},
       {"a wrong size",
        [] { WriteArgbPng("in.png", 16, 13, std::vector<uint32_t>(16 * 13, 0xFF000000)); },
        {},
