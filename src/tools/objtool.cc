@@ -15,6 +15,7 @@
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
 #include "tools/store_check.h"
+#include "tools/suggestion.h"
 #include "tools/terminal_colour.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr const char* kOverviewHelp =
     "  history [FILE] [--plain]               list the stores and pictures kept\n"
     "  restore ENTRY [FILE] [--kind K]        put one of them back\n"
     "  palette [--format gpl|hex]             write the 16 colours for other editors\n"
+    "  help [COMMAND]                         tell more about objtool or a command\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; check, show and\n"
     "export also read \"-\" (standard input), a pipe or a FIFO, and so does\n"
@@ -152,6 +154,11 @@ constexpr const char* kRestoreHelp =
     "                 two others stay as they are\n"
     "\n"
     "Exit status: 0 when restored, 1 when it could not be, 2 for a usage error.\n";
+
+constexpr const char* kHelpHelp =
+    "Usage: objtool help [COMMAND]\n"
+    "Shows what objtool --help shows, or with a COMMAND what objtool COMMAND\n"
+    "--help shows.\n";
 
 // ---------------------------------------------------------------- arguments
 
@@ -392,6 +399,8 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   return RunRestore(args.positional[0], StorePath(args, 1), kind, io.out, io.err);
 }
 
+int RunHelp(const CommandArgs& args, const Streams& io);
+
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"check", kCheckHelp, {}, RunCheck},
@@ -401,8 +410,31 @@ const std::vector<Command>& Commands() {
       {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},
       {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},
+      {"help", kHelpHelp, {}, RunHelp},
   };
   return commands;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
+
+// "objtool help COMMAND" is "objtool COMMAND --help".
+int RunHelp(const CommandArgs& args, const Streams& io) {
+  if (args.positional.size() > 1) return io.Usage("too many arguments");
+  if (args.positional.empty()) {
+    io.out << kOverviewHelp;
+    return kExitSuccess;
+  }
+  const std::string& name = args.positional[0];
+  for (const Command& command : Commands()) {
+    if (name != command.name) continue;
+    io.out << command.help;
+    return kExitSuccess;
+  }
+  return io.Usage("unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
 }
 
 }  // namespace
@@ -444,6 +476,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return command.run(parsed, io);
   }
-  err << "objtool: unknown command \"" << name << "\"; see objtool --help\n";
+  err << "objtool: unknown command \"" << name << "\"" << DidYouMean(name, CommandNames())
+      << "; see objtool --help\n";
   return kExitUsage;
 }

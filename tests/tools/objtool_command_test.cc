@@ -32,6 +32,9 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
       {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
       {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
       // help wins over arguments that would be a usage error
+      {{"help"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
+      {{"help", "export"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
+      {{"help", "help"}, "Usage: objtool help [COMMAND]\n"},
       {{"import", "tree", "--bogus", "--help"},
        "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
   };
@@ -58,6 +61,14 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
       {{}, "objtool: no command given; see objtool --help\n"},
       {{"draw"}, "objtool: unknown command \"draw\"; see objtool --help\n"},
       {{"--verbose"}, "objtool: unknown option --verbose; see objtool --help\n"},
+      {{"restor"}, "objtool: unknown command \"restor\" (did you mean 'restore'?); see objtool --help\n"},
+      {{"--hepl"}, "objtool: unknown option --hepl (did you mean '--help'?); see objtool --help\n"},
+      {{"show", "--kidn", "wall"},
+       "objtool: show: unknown option --kidn (did you mean '--kind'?); see objtool show --help\n"},
+      {{"help", "exprot"},
+       "objtool: help: unknown command \"exprot\" (did you mean 'export'?); see objtool help "
+       "--help\n"},
+      {{"help", "show", "export"}, "objtool: help: too many arguments; see objtool help --help\n"},
       {{"check", "-x"}, "objtool: check: unknown option -x; see objtool check --help\n"},
       {{"show", "--kind", "tree"},
        "objtool: show: unknown kind \"tree\"; the kinds are wall, floor and player; see objtool "
