@@ -14,6 +14,7 @@
 #include "tools/picture_import.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
+#include "tools/standard_colours.h"
 #include "tools/store_check.h"
 #include "tools/suggestion.h"
 #include "tools/terminal_colour.h"
@@ -73,11 +74,14 @@ constexpr const char* kShowHelp =
     "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "Draws the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
     "input) in the terminal, each under its kind's name, in the editor's 16\n"
-    "colours: two rows of cells per line of text, with upper half blocks and\n"
-    "24-bit ANSI colours. Without colour it prints what --plain prints.\n"
+    "colours: two rows of cells per line of text, with half blocks. The colours\n"
+    "are 24-bit where COLORTERM is truecolor or 24bit, else the 16 standard\n"
+    "ANSI colours, which on the Linux console are the editor's own. Without\n"
+    "colour it prints what --plain prints.\n"
     "\n"
     "  -k, --kind K        only the picture of kind K: wall, floor or player\n"
-    "  -p, --plain         hex digits 0 to F instead, one row of cells per line\n"
+    "  -p, --plain         hex digits 0 to F instead, one row of cells per line:\n"
+    "                      each cell's colour number (objtool palette)\n"
     "      --color WHEN    auto (the default): colour when standard output is a\n"
     "                      terminal, unless NO_COLOR is set and not empty or\n"
     "                      TERM is dumb; always; never\n"
@@ -302,7 +306,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   StorePictures pictures;
   InputFile in;
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
-  io.out << ShowPictures(pictures, kind, plain);
+  io.out << ShowPictures(pictures, kind, plain, TerminalHasTrueColour(std::getenv("COLORTERM")));
   return kExitSuccess;
 }
 

@@ -122,7 +122,7 @@ TEST(ObjtoolCommand, CommandLineTable) {
   const std::string wall = "wall\n" + PlainPicture(WorkedExample()[0]);
   const std::string colour_wall = "wall\n" + ColourPicture(WorkedExample()[0]);
   const std::string version = std::string(kObjtoolVersion) + "\n";
-  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm"};
+  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm", "COLORTERM=truecolor"};
   struct Case {
     Args env;
     Args args;
@@ -142,8 +142,10 @@ TEST(ObjtoolCommand, CommandLineTable) {
       // colour: never into a pipe unless asked for; the choice beats NO_COLOR and TERM
       {no_colour_rule, {"show", "-k", "wall"}, 0, wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=always"}, 0, colour_wall, ""},
-      {{"NO_COLOR=1"}, {"show", "-k", "wall", "--color", "always"}, 0, colour_wall, ""},
-      {{"TERM=dumb"}, {"show", "-k", "wall", "--col=always"}, 0, colour_wall, ""},
+      {{"NO_COLOR=1", "COLORTERM=24bit"}, {"show", "-k", "wall", "--color", "always"}, 0,
+       colour_wall, ""},
+      {{"TERM=dumb", "COLORTERM=truecolor"}, {"show", "-k", "wall", "--col=always"}, 0,
+       colour_wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=never"}, 0, wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=always", "--plain"}, 0, wall, ""},
       {{}, {"show", "--color=sometimes"},
