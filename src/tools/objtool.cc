@@ -6,6 +6,7 @@
 
 #include "image/png_file.h"
 #include "store/store.h"
+#include "store/store_paths.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"
 #include "tools/file_access.h"
@@ -14,6 +15,7 @@
 #include "tools/picture_import.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
+#include "tools/sprite_sheet.h"
 #include "tools/standard_colours.h"
 #include "tools/store_check.h"
 #include "tools/suggestion.h"
@@ -32,7 +34,7 @@ constexpr const char* kOverviewHelp =
     "  check [FILE...]                        report every problem of the stores\n"
     "  show [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "                                         draw the pictures in the terminal\n"
-    "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
+    "  export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
     "                                         write the pictures as a PNG image\n"
     "  import KIND|all IN.png [FILE] [--scale N] [--nearest]\n"
     "                                         put a PNG picture in KIND's place,\n"
@@ -90,16 +92,20 @@ constexpr const char* kShowHelp =
     "FILE cannot be read, 2 for a usage error.\n";
 
 constexpr const char* kExportHelp =
-    "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"
+    "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
     "Writes the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
     "input) as an 8-bit indexed PNG image whose palette is the editor's 16\n"
     "colours: one picture, or all three side by side in the order wall, floor,\n"
-    "player.\n"
+    "player, which import all takes back.\n"
     "\n"
     "  -o, --output OUT.png  the image to write; never the store itself; \"-\" is\n"
     "                        standard output, unless that is a terminal\n"
     "  -k, --kind K          only the picture of kind K: wall, floor or player\n"
     "  -s, --scale N         N x N pixels per cell, 1 to 256 (default 1)\n"
+    "      --json FILE.json  also write the sprite sheet's description for game\n"
+    "                        engines: each picture's name (wall, floor, player)\n"
+    "                        and rectangle in pixels, the image's file name and\n"
+    "                        size, in the JSON shape of texture packers\n"
     "\n"
     "A regular OUT.png is replaced only once the new image is complete; a\n"
     "device or a pipe is written straight to. Exit status: 0 when written, 1\n"
@@ -315,6 +321,9 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (!args.Has("output")) return io.Usage("no image to write; give one with -o OUT.png");
   const std::string output = args.options.at("output");
   if (output.empty()) return io.Usage("the image to write has an empty name");
+  if (args.Has("json") && (output == "-" || args.options.at("json").empty())) {
+    return io.Usage("--json describes an image file: give both a name");
+  }
   int kind = -1;
   int scale = 1;
   std::string error;
@@ -335,6 +344,15 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (target.Is(in.status())) {
     return io.FailOn(output, "is the store " + path + "; export never writes over the store");
   }
+  ExportTarget json;
+  const bool with_json = args.Has("json");
+  if (with_json) {
+    const std::string& json_path = args.options.at("json");
+    if (!json.Look(json_path, &error)) return io.FailOn(json_path, error);
+    if (json.Is(in.status())) {
+      return io.FailOn(json_path, "is the store " + path + "; export never writes over the store");
+    }
+  }
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
   }
@@ -347,6 +365,15 @@ int RunExport(const CommandArgs& args, const Streams& io) {
                          &error) ||
       !target.Commit(&error)) {
     return io.FailOn(output, error);
+  }
+  if (with_json) {
+    // the sprite sheet's description, once the image is in place
+    const std::string& json_path = args.options.at("json");
+    if (!json.Open(&error) ||
+        !WriteText(json.fd(), SpriteSheetJson(BaseName(output), kind, scale), &error) ||
+        !json.Commit(&error)) {
+      return json_path == "-" ? io.Fail(error) : io.FailOn(json_path, error);
+    }
   }
   return kExitSuccess;
 }
@@ -409,7 +436,8 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"check", kCheckHelp, {}, RunCheck},
       {"show", kShowHelp, {kKindOption, {"plain", 'p', false}, {"color", 0, true}}, RunShow},
-      {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
+      {"export", kExportHelp,
+       {{"output", 'o', true}, kKindOption, kScaleOption, {"json", 0, true}}, RunExport},
       {"import", kImportHelp, {kScaleOption, {"nearest", 'n', false}}, RunImport},
       {"history", kHistoryHelp, {{"plain", 'p', false}}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption}, RunRestoreCommand},

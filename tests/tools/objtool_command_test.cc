@@ -29,11 +29,11 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
       {{"-h"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
       {{"check", "--help"}, "Usage: objtool check [FILE...]\n"},
       {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
-      {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
+      {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"},
       {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
       // help wins over arguments that would be a usage error
       {{"help"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
-      {{"help", "export"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
+      {{"help", "export"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"},
       {{"help", "help"}, "Usage: objtool help [COMMAND]\n"},
       {{"import", "tree", "--bogus", "--help"},
        "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
