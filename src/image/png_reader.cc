@@ -78,7 +78,7 @@ bool ReadEnd(PngRead* read) {
 // Closes what was opened.
 void Finish(PngRead* read) {
   if (read->png) png_destroy_read_struct(&read->png, read->info ? &read->info : nullptr, nullptr);
-  if (read->file) std::fclose(read->file);
+  if (read->file && read->file != stdin) std::fclose(read->file);
 }
 
 // The palette and its transparency as 16-bit RGBA, 256 entries; the
@@ -107,7 +107,7 @@ std::vector<uint16_t> PaletteRgba(PngRead* read, int* count) {
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
                  std::string* error) {
   PngRead read;
-  read.file = std::fopen(path.c_str(), "rb");
+  read.file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!read.file) {
     *error = path + ": " + std::strerror(errno);
     return false;

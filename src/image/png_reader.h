@@ -18,6 +18,7 @@ using SizeCheck = std::function<bool(uint32_t width, uint32_t height, std::strin
 using RowSink = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
                                    const uint16_t* rgba)>;
 
+// `path` "-" reads standard input, which is left open.
 // False with *error ("PATH: what") when the file cannot be read, is not a
 // PNG image, its size is refused, or a pixel of a palette image has an
 // index past the palette's end.

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "tools/suggestion.h"
+
 namespace {
 
 // Long options without a letter come back from getopt_long as this plus
@@ -56,7 +58,11 @@ std::string OptionError(int result, const std::vector<OptionSpec>& options, cons
   const std::string arg = written ? written : "";
   const std::string name = arg.substr(0, arg.find('='));
   const std::vector<std::string> matches = LongMatches(options, arg);
-  if (matches.size() < 2) return "unknown option " + name;
+  if (matches.size() < 2) {
+    std::vector<std::string> known;
+    for (const OptionSpec& option : options) known.push_back("--" + option.name);
+    return "unknown option " + name + (name.compare(0, 2, "--") == 0 ? DidYouMean(name, known) : "");
+  }
   std::string could;
   for (size_t i = 0; i < matches.size(); ++i) {
     could += (i == 0 ? "" : i + 1 == matches.size() ? " or " : ", ") + ("--" + matches[i]);

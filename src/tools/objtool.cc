@@ -6,13 +6,19 @@
 
 #include "image/png_file.h"
 #include "store/store.h"
+#include "store/store_paths.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"
 #include "tools/file_access.h"
 #include "tools/history_commands.h"
+#include "tools/palette_command.h"
+#include "tools/picture_import.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
+#include "tools/sprite_sheet.h"
+#include "tools/standard_colours.h"
 #include "tools/store_check.h"
+#include "tools/suggestion.h"
 #include "tools/terminal_colour.h"
 
 namespace {
@@ -28,17 +34,22 @@ constexpr const char* kOverviewHelp =
     "  check [FILE...]                        report every problem of the stores\n"
     "  show [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "                                         draw the pictures in the terminal\n"
-    "  export [FILE] -o OUT.png [--kind K] [--scale N]\n"
+    "  export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
     "                                         write the pictures as a PNG image\n"
-    "  import KIND IN.png [FILE] [--scale N]  put a PNG picture in KIND's place\n"
+    "  import KIND|all IN.png [FILE] [--scale N] [--nearest]\n"
+    "                                         put a PNG picture in KIND's place,\n"
+    "                                         or a sheet of all three in theirs\n"
     "  history [FILE] [--plain] [--color WHEN]\n"
     "                                         list the stores and pictures kept\n"
     "  restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "                                         put one of them back\n"
+    "  palette [--format gpl|hex]             write the 16 colours for other editors\n"
+    "  help [COMMAND]                         tell more about objtool or a command\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given; check, show and\n"
-    "export also read \"-\" (standard input), a pipe or a FIFO. A kind is wall,\n"
-    "floor or player. \"objtool COMMAND --help\" tells more about a command.\n"
+    "export also read \"-\" (standard input), a pipe or a FIFO, and so does\n"
+    "import for its image. A kind is wall, floor or player. \"objtool help\n"
+    "COMMAND\" or \"objtool COMMAND --help\" tells more about a command.\n"
     "\n"
     "Options may come before or after the other arguments, short ones together\n"
     "(-pk wall), long ones shortened while they stay unambiguous (--kin wall),\n"
@@ -67,11 +78,14 @@ constexpr const char* kShowHelp =
     "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "Draws the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
     "input) in the terminal, each under its kind's name, in the editor's 16\n"
-    "colours: two rows of cells per line of text, with upper half blocks and\n"
-    "24-bit ANSI colours. Without colour it prints what --plain prints.\n"
+    "colours: two rows of cells per line of text, with half blocks. The colours\n"
+    "are 24-bit where COLORTERM is truecolor or 24bit, else the 16 standard\n"
+    "ANSI colours, which on the Linux console are the editor's own. Without\n"
+    "colour it prints what --plain prints.\n"
     "\n"
     "  -k, --kind K        only the picture of kind K: wall, floor or player\n"
-    "  -p, --plain         hex digits 0 to F instead, one row of cells per line\n"
+    "  -p, --plain         hex digits 0 to F instead, one row of cells per line:\n"
+    "                      each cell's colour number (objtool palette)\n"
     "      --color WHEN    auto (the default): colour when standard output is a\n"
     "                      terminal, unless NO_COLOR is set and not empty or\n"
     "                      TERM is dumb; always; never\n"
@@ -80,16 +94,20 @@ constexpr const char* kShowHelp =
     "FILE cannot be read, 2 for a usage error.\n";
 
 constexpr const char* kExportHelp =
-    "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"
+    "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
     "Writes the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
     "input) as an 8-bit indexed PNG image whose palette is the editor's 16\n"
     "colours: one picture, or all three side by side in the order wall, floor,\n"
-    "player.\n"
+    "player, which import all takes back.\n"
     "\n"
     "  -o, --output OUT.png  the image to write; never the store itself; \"-\" is\n"
     "                        standard output, unless that is a terminal\n"
     "  -k, --kind K          only the picture of kind K: wall, floor or player\n"
     "  -s, --scale N         N x N pixels per cell, 1 to 256 (default 1)\n"
+    "      --json FILE.json  also write the sprite sheet's description for game\n"
+    "                        engines: each picture's name (wall, floor, player)\n"
+    "                        and rectangle in pixels, the image's file name and\n"
+    "                        size, in the JSON shape of texture packers\n"
     "\n"
     "A regular OUT.png is replaced only once the new image is complete; a\n"
     "device or a pipe is written straight to. Exit status: 0 when written, 1\n"
@@ -97,19 +115,30 @@ constexpr const char* kExportHelp =
     "be written, 2 for a usage error.\n";
 
 constexpr const char* kImportHelp =
-    "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"
+    "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"
+    "       objtool import all SHEET.png [FILE] [--scale N] [--nearest]\n"
     "Reads the PNG image IN.png of 16 x 12 cells, each N x N pixels of one of the\n"
     "editor's 16 colours exactly, and saves it as the picture of KIND (wall,\n"
     "floor or player) in the store FILE (default \"objects\"), keeping the two\n"
-    "other pictures. The save is the editor's: under a lock, through a new file\n"
-    "that replaces the store.\n"
+    "other pictures. \"all\" takes a sheet of 48 x 12 cells, the three pictures\n"
+    "side by side in the order wall, floor, player as export writes them, and\n"
+    "saves all three at once. \"-\" reads the image from standard input. The\n"
+    "save is the editor's: under a lock, through a new file that replaces the\n"
+    "store.\n"
     "\n"
     "  -s, --scale N   N x N pixels per cell, 1 to 256 (default: the image's\n"
-    "                  width divided by 16)\n"
+    "                  width divided by 16, or by 48 for all)\n"
+    "  -n, --nearest   take a colour not among the 16 as the nearest of them\n"
+    "                  (the smallest distance in RGB, a tie to the lower\n"
+    "                  number), and a pixel that is not opaque as drawn over\n"
+    "                  black, so a transparent one is black; tells how many\n"
+    "                  cells were mapped\n"
     "\n"
-    "An image of the wrong size, a colour not among the 16 or a cell of mixed\n"
-    "colours is refused and the store is left untouched. Exit status: 0 when\n"
-    "saved, 1 when refused or not saved, 2 for a usage error.\n";
+    "An image of the wrong size, a cell of mixed colours or, without --nearest,\n"
+    "a colour not among the 16 or a transparent pixel is refused, naming the\n"
+    "cell by column (0 to 15) and row (0 to 11), and the store is left\n"
+    "untouched. Exit status: 0 when saved, 1 when refused or not saved, 2 for\n"
+    "a usage error.\n";
 
 constexpr const char* kHistoryHelp =
     "Usage: objtool history [FILE] [--plain] [--color WHEN]\n"
@@ -142,6 +171,11 @@ constexpr const char* kRestoreHelp =
     "      --color WHEN    as for objtool history\n"
     "\n"
     "Exit status: 0 when restored, 1 when it could not be, 2 for a usage error.\n";
+
+constexpr const char* kHelpHelp =
+    "Usage: objtool help [COMMAND]\n"
+    "Shows what objtool --help shows, or with a COMMAND what objtool COMMAND\n"
+    "--help shows.\n";
 
 // ---------------------------------------------------------------- arguments
 
@@ -296,7 +330,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   StorePictures pictures;
   InputFile in;
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
-  io.out << ShowPictures(pictures, kind, !colour);
+  io.out << ShowPictures(pictures, kind, !colour, TerminalHasTrueColour(std::getenv("COLORTERM")));
   return kExitSuccess;
 }
 
@@ -305,6 +339,9 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (!args.Has("output")) return io.Usage("no image to write; give one with -o OUT.png");
   const std::string output = args.options.at("output");
   if (output.empty()) return io.Usage("the image to write has an empty name");
+  if (args.Has("json") && (output == "-" || args.options.at("json").empty())) {
+    return io.Usage("--json describes an image file: give both a name");
+  }
   int kind = -1;
   int scale = 1;
   std::string error;
@@ -325,6 +362,15 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (target.Is(in.status())) {
     return io.FailOn(output, "is the store " + path + "; export never writes over the store");
   }
+  ExportTarget json;
+  const bool with_json = args.Has("json");
+  if (with_json) {
+    const std::string& json_path = args.options.at("json");
+    if (!json.Look(json_path, &error)) return io.FailOn(json_path, error);
+    if (json.Is(in.status())) {
+      return io.FailOn(json_path, "is the store " + path + "; export never writes over the store");
+    }
+  }
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
   }
@@ -338,30 +384,51 @@ int RunExport(const CommandArgs& args, const Streams& io) {
       !target.Commit(&error)) {
     return io.FailOn(output, error);
   }
+  if (with_json) {
+    // the sprite sheet's description, once the image is in place
+    const std::string& json_path = args.options.at("json");
+    if (!json.Open(&error) ||
+        !WriteText(json.fd(), SpriteSheetJson(BaseName(output), kind, scale), &error) ||
+        !json.Commit(&error)) {
+      return json_path == "-" ? io.Fail(error) : io.FailOn(json_path, error);
+    }
+  }
   return kExitSuccess;
 }
 
 int RunImport(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() < 2) return io.Usage("needs a kind and an image: import KIND IN.png");
   if (args.positional.size() > 3) return io.Usage("too many arguments");
+  // "all": a sheet of the three pictures side by side, as export writes it
+  const bool all = args.positional[0] == "all";
   int kind = -1;
-  int scale = 0;  // from the image's width
+  PictureImport how;
+  how.pictures = all ? kKindCount : 1;
+  how.nearest = args.Has("nearest");
   std::string error;
-  if (!ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
-  if (args.Has("scale") && !ParseScale(args.options.at("scale"), &scale, &error)) {
+  if (!all && !ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
+  if (args.Has("scale") && !ParseScale(args.options.at("scale"), &how.scale, &error)) {
     return io.Usage(error);
   }
   const std::string& input = args.positional[1];
   const std::string path = StorePath(args, 2);
-  ObjectImage image;
-  if (!ImportPng(input, scale, &image, &error)) return io.Fail(error);
+  StorePictures pictures{};
+  int mapped = 0;
+  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &error)) {
+    return io.Fail(error);
+  }
+  if (how.nearest) {
+    io.err << "objtool: note: " << input << ": " << mapped
+           << (mapped == 1 ? " cell" : " cells") << " mapped to the nearest of the 16 colours\n";
+  }
   SaveSettings settings;
   settings.tell = [&io, &path](const std::string& line) {
     io.err << "objtool: " << FileFirst(path, line) << '\n';
   };
-  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings)) {
-    return io.Fail(FileFirst(path, error));
-  }
+  const bool saved = all ? SaveStoreAt(path, pictures, &error, settings)
+                         : RewriteStoreAt(path, static_cast<ObjectKind>(kind), pictures[kind],
+                                          &error, settings);
+  if (!saved) return io.Fail(FileFirst(path, error));
   return kExitSuccess;
 }
 
@@ -386,16 +453,43 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, io.out, io.err);
 }
 
+int RunHelp(const CommandArgs& args, const Streams& io);
+
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"check", kCheckHelp, {}, RunCheck},
       {"show", kShowHelp, {kKindOption, kPlainOption, kColorOption}, RunShow},
-      {"export", kExportHelp, {{"output", 'o', true}, kKindOption, kScaleOption}, RunExport},
-      {"import", kImportHelp, {kScaleOption}, RunImport},
+      {"export", kExportHelp,
+       {{"output", 'o', true}, kKindOption, kScaleOption, {"json", 0, true}}, RunExport},
+      {"import", kImportHelp, {kScaleOption, {"nearest", 'n', false}}, RunImport},
       {"history", kHistoryHelp, {kPlainOption, kColorOption}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},
+      {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},
+      {"help", kHelpHelp, {}, RunHelp},
   };
   return commands;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
+
+// "objtool help COMMAND" is "objtool COMMAND --help".
+int RunHelp(const CommandArgs& args, const Streams& io) {
+  if (args.positional.size() > 1) return io.Usage("too many arguments");
+  if (args.positional.empty()) {
+    io.out << kOverviewHelp;
+    return kExitSuccess;
+  }
+  const std::string& name = args.positional[0];
+  for (const Command& command : Commands()) {
+    if (name != command.name) continue;
+    io.out << command.help;
+    return kExitSuccess;
+  }
+  return io.Usage("unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
 }
 
 }  // namespace
@@ -437,6 +531,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return command.run(parsed, io);
   }
-  err << "objtool: unknown command \"" << name << "\"; see objtool --help\n";
+  err << "objtool: unknown command \"" << name << "\"" << DidYouMean(name, CommandNames())
+      << "; see objtool --help\n";
   return kExitUsage;
 }

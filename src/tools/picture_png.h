@@ -35,9 +35,7 @@ class ExportImage {
 
 // Reads a PNG of 16 x 12 cells of scale x scale pixels (scale 0: as many
 // as the image's width gives), each cell all one of the 16 colours, into
-// *image. False with "PATH: what[, at cell (c, r)]" otherwise; cells are
-// looked at column by column, as the store holds them, and the pixels of
-// each as they are decoded, so that memory stays small for any size.
+// *image: ImportPictures of one picture, without --nearest.
 bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error);
 
 // "#RRGGBB", with "AA" added when not opaque; 16-bit samples that do not

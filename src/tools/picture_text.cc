@@ -5,6 +5,7 @@
 
 #include "image/palette.h"
 #include "store/object_image.h"
+#include "tools/standard_colours.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string PlainPicture(const ObjectImage& image) {
   return text;
 }
 
-std::string ColourPicture(const ObjectImage& image) {
+std::string ColourPicture(const ObjectImage& image, bool true_colour) {
   std::string text;
   for (int row = 0; row < kImageRows; row += 2) {
     std::string current;  // the escape in force on this line, "" for none
@@ -43,10 +44,11 @@ std::string ColourPicture(const ObjectImage& image) {
       const int32_t top = image[CellIndex(column, row)];
       const int32_t bottom = image[CellIndex(column, row + 1)];
       if (IsPaletteColour(top) && IsPaletteColour(bottom)) {
-        const std::string escape = ColourEscape(top, bottom);
-        if (escape != current) text += escape;
-        current = escape;
-        text += kUpperHalfBlock;
+        const CellPair pair = true_colour ? CellPair{ColourEscape(top, bottom), kUpperHalfBlock}
+                                          : StandardColourPair(top, bottom);
+        if (pair.escape != current) text += pair.escape;
+        current = pair.escape;
+        text += pair.glyph;
       } else {
         if (!current.empty()) text += kReset;
         current.clear();
@@ -59,14 +61,14 @@ std::string ColourPicture(const ObjectImage& image) {
   return text;
 }
 
-std::string ShowPictures(const StorePictures& pictures, int only, bool plain) {
+std::string ShowPictures(const StorePictures& pictures, int only, bool plain, bool true_colour) {
   std::string text;
   for (int kind = 0; kind < kKindCount; ++kind) {
     if (only >= 0 && kind != only) continue;
     if (!text.empty()) text += '\n';
     text += kKindNames[kind];
     text += '\n';
-    text += plain ? PlainPicture(pictures[kind]) : ColourPicture(pictures[kind]);
+    text += plain ? PlainPicture(pictures[kind]) : ColourPicture(pictures[kind], true_colour);
   }
   return text;
 }

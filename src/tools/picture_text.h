@@ -12,9 +12,11 @@ std::string PlainPicture(const ObjectImage& image);
 // 6 lines of 16 upper half blocks, each the cell of an even row in the
 // foreground over the cell below it in the background, in the editor's
 // exact colours (24-bit ANSI escapes). A pair of cells holding a value
-// outside 0 to 15 shows as "?" in the terminal's own colours.
-std::string ColourPicture(const ObjectImage& image);
+// outside 0 to 15 shows as "?" in the terminal's own colours. Without
+// `true_colour`, the 16 standard ANSI colours instead (StandardColourPair).
+std::string ColourPicture(const ObjectImage& image, bool true_colour = true);
 
 // Each chosen picture under its kind's name, with an empty line between
 // two pictures. `only` is a kind index 0 to 2, or -1 for all three.
-std::string ShowPictures(const StorePictures& pictures, int only, bool plain);
+std::string ShowPictures(const StorePictures& pictures, int only, bool plain,
+                         bool true_colour = true);

@@ -29,13 +29,17 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
       {{"-h"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
       {{"check", "--help"}, "Usage: objtool check [FILE...]\n"},
       {{"show", "-h"}, "Usage: objtool show [FILE] [--kind K] [--plain] [--color WHEN]\n"},
-      {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N]\n"},
-      {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
+      {{"export", "--help"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"},
+      {{"import", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
       {{"history", "--help"}, "Usage: objtool history [FILE] [--plain] [--color WHEN]\n"},
       {{"restore", "-h"},
        "Usage: objtool restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"},
       // help wins over arguments that would be a usage error
-      {{"import", "tree", "--bogus", "--help"}, "Usage: objtool import KIND IN.png [FILE] [--scale N]\n"},
+      {{"help"}, "Usage: objtool COMMAND [ARGUMENTS]\n"},
+      {{"help", "export"}, "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"},
+      {{"help", "help"}, "Usage: objtool help [COMMAND]\n"},
+      {{"import", "tree", "--bogus", "--help"},
+       "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"},
   };
   ScopedTempDir folder;
   for (const Case& c : cases) {
@@ -60,6 +64,14 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
       {{}, "objtool: no command given; see objtool --help\n"},
       {{"draw"}, "objtool: unknown command \"draw\"; see objtool --help\n"},
       {{"--verbose"}, "objtool: unknown option --verbose; see objtool --help\n"},
+      {{"restor"}, "objtool: unknown command \"restor\" (did you mean 'restore'?); see objtool --help\n"},
+      {{"--hepl"}, "objtool: unknown option --hepl (did you mean '--help'?); see objtool --help\n"},
+      {{"show", "--kidn", "wall"},
+       "objtool: show: unknown option --kidn (did you mean '--kind'?); see objtool show --help\n"},
+      {{"help", "exprot"},
+       "objtool: help: unknown command \"exprot\" (did you mean 'export'?); see objtool help "
+       "--help\n"},
+      {{"help", "show", "export"}, "objtool: help: too many arguments; see objtool help --help\n"},
       {{"check", "-x"}, "objtool: check: unknown option -x; see objtool check --help\n"},
       {{"show", "--kind", "tree"},
        "objtool: show: unknown kind \"tree\"; the kinds are wall, floor and player; see objtool "
@@ -113,7 +125,7 @@ TEST(ObjtoolCommand, CommandLineTable) {
   const std::string wall = "wall\n" + PlainPicture(WorkedExample()[0]);
   const std::string colour_wall = "wall\n" + ColourPicture(WorkedExample()[0]);
   const std::string version = std::string(kObjtoolVersion) + "\n";
-  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm"};
+  const Args no_colour_rule = {"-u", "NO_COLOR", "TERM=xterm", "COLORTERM=truecolor"};
   struct Case {
     Args env;
     Args args;
@@ -133,8 +145,10 @@ TEST(ObjtoolCommand, CommandLineTable) {
       // colour: never into a pipe unless asked for; the choice beats NO_COLOR and TERM
       {no_colour_rule, {"show", "-k", "wall"}, 0, wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=always"}, 0, colour_wall, ""},
-      {{"NO_COLOR=1"}, {"show", "-k", "wall", "--color", "always"}, 0, colour_wall, ""},
-      {{"TERM=dumb"}, {"show", "-k", "wall", "--col=always"}, 0, colour_wall, ""},
+      {{"NO_COLOR=1", "COLORTERM=24bit"}, {"show", "-k", "wall", "--color", "always"}, 0,
+       colour_wall, ""},
+      {{"TERM=dumb", "COLORTERM=truecolor"}, {"show", "-k", "wall", "--col=always"}, 0,
+       colour_wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=never"}, 0, wall, ""},
       {no_colour_rule, {"show", "-k", "wall", "--color=always", "--plain"}, 0, wall, ""},
       {{}, {"show", "--color=sometimes"},
@@ -325,7 +339,8 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
          WriteArgbPng("in.png", 16, 12, pixels);
        },
        {},
-       "objtool: in.png: colour #123456 is not one of the editor's 16 colours, at cell (3, 4)\n"},
+       "objtool: in.png: colour #123456 in the cell at column 3, row 4 is not one of the editor's 16 "
+       "colours; the nearest is 8 darkgrey #555555, which --nearest takes\n"},
       {"a cell of mixed colours",
        [] {
          std::vector<uint32_t> pixels = PictureArgb(PalettePictures()[0], 3);
@@ -333,7 +348,7 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
          WriteArgbPng("in.png", 48, 36, pixels);
        },
        {"--scale", "3"},
-       "objtool: in.png: mixed colours #FFFFFF and #000000 in one cell, at cell (15, 11)\n"},
+       "objtool: in.png: mixed colours #FFFFFF and #000000 in the cell at column 15, row 11\n"},
       {"a wrong size",
        [] { WriteArgbPng("in.png", 16, 13, std::vector<uint32_t>(16 * 13, 0xFF000000)); },
        {},

@@ -126,13 +126,13 @@ TEST(ObjtoolStream, ColourOnlyOnATerminalThatWantsIt) {
     Args args;
     bool colour;
   } cases[] = {
-      {{"-u", "NO_COLOR", "TERM=xterm"}, {"show"}, true},
-      {{"NO_COLOR=", "TERM=xterm"}, {"show"}, true},  // set but empty
-      {{"NO_COLOR=1", "TERM=xterm"}, {"show"}, false},
-      {{"-u", "NO_COLOR", "TERM=dumb"}, {"show"}, false},
-      {{"-u", "NO_COLOR", "TERM=xterm"}, {"show", "--color=never"}, false},
-      {{"-u", "NO_COLOR", "TERM=xterm"}, {"show", "--plain"}, false},
-      {{"NO_COLOR=1", "TERM=dumb"}, {"show", "--color=always"}, true},
+      {{"-u", "NO_COLOR", "TERM=xterm", "COLORTERM=truecolor"}, {"show"}, true},
+      {{"NO_COLOR=", "TERM=xterm", "COLORTERM=truecolor"}, {"show"}, true},  // set but empty
+      {{"NO_COLOR=1", "TERM=xterm", "COLORTERM=truecolor"}, {"show"}, false},
+      {{"-u", "NO_COLOR", "TERM=dumb", "COLORTERM=truecolor"}, {"show"}, false},
+      {{"-u", "NO_COLOR", "TERM=xterm", "COLORTERM=truecolor"}, {"show", "--color=never"}, false},
+      {{"-u", "NO_COLOR", "TERM=xterm", "COLORTERM=truecolor"}, {"show", "--plain"}, false},
+      {{"NO_COLOR=1", "TERM=dumb", "COLORTERM=truecolor"}, {"show", "--color=always"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env[0] + " " + c.env.back() + " " + c.args.back());

@@ -161,41 +161,45 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
          pixels[4 * 16 + 3] = 0xFF123456;
          WriteArgbPng(path, 16, 12, pixels);
        },
-       0, "colour #123456 is not one of the editor's 16 colours, at cell (3, 4)"},
+       0, "colour #123456 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
+       "nearest is 8 darkgrey #555555, which --nearest takes"},
       {"an editor colour not fully opaque",
        [&](const std::string& path) {
          std::vector<uint32_t> pixels = PictureArgb(picture, 1);
          pixels[0] = 0x80AA0000;
          WriteArgbPng(path, 16, 12, pixels);
        },
-       0, "colour #AA000080 is not one of the editor's 16 colours, at cell (0, 0)"},
+       0, "colour #AA000080 in the cell at column 0, row 0 is transparent; --nearest takes it as "
+       "drawn over black, as 4 red #AA0000"},
       {"a 16-bit colour one step from an editor colour",
        [&](const std::string& path) {
          std::vector<uint16_t> samples(16 * 12 * 3, 0);
          samples[(11 * 16 + 15) * 3 + 2] = 0xAAAB;  // blue almost 0xAA
          WriteRgb16Png(path, 16, 12, samples);
        },
-       0, "colour #00000000AAAB is not one of the editor's 16 colours, at cell (15, 11)"},
+       0, "colour #00000000AAAB in the cell at column 15, row 11 is not one of the editor's 16 "
+       "colours; the nearest is 1 blue #0000AA, which --nearest takes"},
       {"a cell of mixed colours",
        [&](const std::string& path) {
          std::vector<uint32_t> pixels(32 * 24, 0xFF000000);
          pixels[(7 * 2 + 1) * 32 + 5 * 2 + 1] = 0xFFFFFFFF;  // the last pixel of cell (5, 7)
          WriteArgbPng(path, 32, 24, pixels);
        },
-       2, "mixed colours #000000 and #FFFFFF in one cell, at cell (5, 7)"},
+       2, "mixed colours #000000 and #FFFFFF in the cell at column 5, row 7"},
       {"mixed colours come before a wrong colour in the same cell",
        [&](const std::string& path) {
          std::vector<uint32_t> pixels(32 * 24, 0xFF010101);
          pixels[1] = 0xFF000000;
          WriteArgbPng(path, 32, 24, pixels);
        },
-       0, "mixed colours #010101 and #000000 in one cell, at cell (0, 0)"},
+       0, "mixed colours #010101 and #000000 in the cell at column 0, row 0"},
       {"one pixel too wide",
        [&](const std::string& path) { WriteArgbPng(path, 17, 12, std::vector<uint32_t>(17 * 12)); },
        0, "17 x 12 pixels, not 16 x 12 cells of N x N pixels"},
       {"all three pictures side by side",
        [&](const std::string& path) { WriteArgbPng(path, 48, 12, std::vector<uint32_t>(48 * 12)); },
-       0, "48 x 12 pixels, not 16 x 12 cells of N x N pixels"},
+       0, "48 x 12 pixels, not 16 x 12 cells of N x N pixels; a sheet of all three pictures goes in "
+       "with import all"},
       {"not the scale asked for",
        [&](const std::string& path) { WriteArgbPng(path, 16, 12, PictureArgb(picture, 1)); },
        3, "16 x 12 pixels, not 16 x 12 cells of 3 x 3 pixels (48 x 36 pixels)"},
@@ -221,7 +225,7 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
          pixels[(7 * 3 + 2) * 48 + 5 * 3 + 2] = 0xFFFFFFFF;  // the last pixel of cell (5, 7)
          WriteArgbPng(path, 48, 36, pixels, true);
        },
-       3, "mixed colours #000000 and #FFFFFF in one cell, at cell (5, 7)"},
+       3, "mixed colours #000000 and #FFFFFF in the cell at column 5, row 7"},
       {"a declared size that fits no scale, refused before decoding",
        [&](const std::string& path) {
          WriteArgbPng(path, 16, 12, PictureArgb(picture, 1));

@@ -1,0 +1,24 @@
+// Pictures read back from a PNG image: one picture of 16 x 12 cells, or a
+// sheet of all three side by side in store order as export writes it.
+#pragma once
+
+#include <string>
+
+#include "store/store.h"
+
+struct PictureImport {
+  int pictures = 1;      // 1, or kKindCount for a whole sheet
+  int scale = 0;         // pixels on a cell's side; 0: from the image's width
+  bool nearest = false;  // map a colour not among the 16 to its nearest
+};
+
+// Reads the PNG at `path` ("-": standard input) into images[0] to
+// images[pictures - 1]. Each cell must be all one colour; without
+// `nearest`, one of the 16 exactly and opaque. With it, a pixel that is
+// not opaque is taken as drawn over black, and a colour not among the 16
+// becomes its nearest (NearestPaletteColour); *mapped counts the cells so
+// changed. False with "PATH: what" naming the first bad cell, picture by
+// picture and column by column, as the store holds them; memory stays a
+// few rows of the image whatever its size.
+bool ImportPictures(const std::string& path, const PictureImport& how, ObjectImage* images,
+                    int* mapped, std::string* error);

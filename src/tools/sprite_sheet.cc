@@ -1,0 +1,73 @@
+#include "tools/sprite_sheet.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "objedit_version.h"
+#include "store/object_image.h"
+
+namespace {
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Rect(int x, int y, int w, int h) {
+  return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+         ", \"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
+}
+
+std::string Size(int w, int h) {
+  return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
+}
+
+}  // namespace
+
+std::string SpriteSheetJson(const std::string& image_name, int only, int scale) {
+  const int width = kImageColumns * scale;
+  const int height = kImageRows * scale;
+  std::string json = "{\n  \"frames\": {\n";
+  int placed = 0;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (only >= 0 && kind != only) continue;
+    if (placed > 0) json += ",\n";
+    json += "    " + JsonString(kKindNames[kind]) + ": {\"frame\": " +
+            Rect(placed * width, 0, width, height) +
+            ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": " +
+            Rect(0, 0, width, height) + ", \"sourceSize\": " + Size(width, height) + "}";
+    ++placed;
+  }
+  json += "\n  },\n  \"meta\": {\"app\": \"objtool\", \"version\": " + JsonString(OBJEDIT_VERSION) +
+          ", \"image\": " + JsonString(image_name) + ", \"size\": " +
+          Size(placed * width, height) + "}\n}\n";
+  return json;
+}
+
+bool WriteText(int fd, const std::string& text, std::string* error) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}

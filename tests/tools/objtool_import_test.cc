@@ -1,0 +1,174 @@
+// What export writes, import takes back: a whole sheet or one picture, at
+// any scale, from a file or standard input; colours from other editors
+// mapped to their nearest only when asked.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "tools/tool_fixtures.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+ProgramRun Shell(const std::string& script, const std::string& folder) {
+  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
+}
+
+// Export, import into another store, and the stores are the same bytes:
+// the sheet of all three, and one picture, at the scales' ends and between.
+TEST(ObjtoolImport, RoundTripAtEveryScale) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(PalettePictures());
+  WriteFileOrDie("objects", store);
+  for (const int scale : {1, 2, 7, 256}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const std::string s = std::to_string(scale);
+    ASSERT_EQ(RunTool({"export", "-o", "all.png", "--scale", s}, folder.path()).exit_code, 0);
+    WriteFileOrDie("copy", StoreText(WorkedExample()));
+    ToolRun run = RunTool({"import", "all", "all.png", "copy"}, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadFileOrDie("copy"), store);
+
+    // one picture at a time, the scale given or taken from the width
+    WriteFileOrDie("copy", StoreText(WorkedExample()));
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      const std::string name = kKindNames[kind];
+      ASSERT_EQ(RunTool({"export", "-o", "one.png", "-s", s, "-k", name}, folder.path()).exit_code,
+                0);
+      Args import = {"import", name, "one.png", "copy"};
+      if (kind == 0) import.insert(import.end(), {"--scale", s});
+      run = RunTool(import, folder.path());
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+    }
+    EXPECT_EQ(ReadFileOrDie("copy"), store);
+  }
+}
+
+TEST(ObjtoolImport, FromStandardInput) {
+  ScopedTempDir folder;
+  WriteFileOrDie("objects", StoreText(PalettePictures()));
+  ASSERT_EQ(RunTool({"export", "-o", "all.png", "-s", "3"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(RunTool({"export", "-o", "floor.png", "-k", "floor"}, folder.path()).exit_code, 0);
+  WriteFileOrDie("copy", "");
+  ProgramRun run = Shell("exec \"$OBJTOOL\" import all - copy < all.png", folder.path());
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_EQ(ReadFileOrDie("copy"), ReadFileOrDie("objects"));
+
+  WriteFileOrDie("copy", "");
+  run = Shell("cat floor.png | \"$OBJTOOL\" import floor - copy", folder.path());
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  StorePictures expected{};
+  expected[1] = PalettePictures()[1];
+  EXPECT_EQ(ReadFileOrDie("copy"), StoreText(expected));
+
+  run = Shell("exec \"$OBJTOOL\" import all - copy < /dev/null", folder.path());
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_EQ(run.err, "objtool: -: not a PNG image\n");
+}
+
+// A sheet that is not export's shape, or has a bad cell, leaves the store
+// as it was and names the picture the cell is in.
+TEST(ObjtoolImport, SheetRefusals) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    int bad_pixel;  // its index, or -1
+    Args extra;
+    std::string err;
+  } cases[] = {
+      {"one picture", 16, 12, -1, {},
+       "objtool: in.png: 16 x 12 pixels, not 48 x 12 cells of N x N pixels\n"},
+      {"not the scale asked for", 48, 12, -1, {"-s", "2"},
+       "objtool: in.png: 48 x 12 pixels, not 48 x 12 cells of 2 x 2 pixels (96 x 24 pixels)\n"},
+      {"a bad colour in the floor", 48, 12, 16 + 2, {},
+       "objtool: in.png: colour #123456 in the floor's cell at column 2, row 0 is not one of the "
+       "editor's 16 colours; the nearest is 8 darkgrey #555555, which --nearest takes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const std::string store = StoreText(WorkedExample());
+    WriteFileOrDie("objects", store);
+    std::vector<uint32_t> pixels(static_cast<size_t>(c.width * c.height), 0xFF000000);
+    if (c.bad_pixel >= 0) pixels[c.bad_pixel] = 0xFF123456;
+    WriteArgbPng("in.png", c.width, c.height, pixels);
+    Args args = {"import", "all", "in.png"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ToolRun run = RunTool(args, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFileOrDie("objects"), store);
+  }
+}
+
+// One cell painted in each colour: refused without --nearest, its nearest
+// with it, and the note tells how many cells were mapped.
+TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
+  struct Case {
+    const char* name;
+    uint32_t argb;
+    int index;  // what --nearest makes of it
+    std::string refusal;  // without --nearest; "" when taken as it is
+  } cases[] = {
+      {"exact", 0xFFAA0000, 4, ""},
+      {"near", 0xFFFF0000, 4,
+       "colour #FF0000 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
+       "nearest is 4 red #AA0000, which --nearest takes"},
+      {"near a light colour", 0xFF60FF60, 10,
+       "colour #60FF60 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
+       "nearest is 10 lightgreen #55FF55, which --nearest takes"},
+      {"equidistant from red and magenta", 0xFFAA0055, 4,
+       "colour #AA0055 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
+       "nearest is 4 red #AA0000, which --nearest takes"},
+      {"transparent", 0x00FFFFFF, 0,
+       "colour #FFFFFF00 in the cell at column 3, row 4 is transparent; --nearest takes it as "
+       "drawn over black, as 0 black #000000"},
+      {"half transparent white", 0x80FFFFFF, 7,
+       "colour #FFFFFF80 in the cell at column 3, row 4 is transparent; --nearest takes it as "
+       "drawn over black, as 7 grey #AAAAAA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const ObjectImage picture = PalettePictures()[0];
+    std::vector<uint32_t> pixels = PictureArgb(picture, 2);
+    for (int y = 8; y < 10; ++y) {
+      for (int x = 6; x < 8; ++x) pixels[y * 32 + x] = c.argb;  // cell (3, 4)
+    }
+    WriteArgbPng("in.png", 32, 24, pixels);
+    const std::string before = StoreText(WorkedExample());
+    WriteFileOrDie("objects", before);
+
+    ToolRun run = RunTool({"import", "wall", "in.png"}, folder.path());
+    StorePictures expected = WorkedExample();
+    expected[0] = picture;
+    expected[0][CellIndex(3, 4)] = c.index;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(ReadFileOrDie("objects"), StoreText(expected));
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "objtool: in.png: " + c.refusal + "\n");
+      EXPECT_EQ(ReadFileOrDie("objects"), before);
+    }
+
+    WriteFileOrDie("objects", before);
+    run = RunTool({"import", "wall", "in.png", "--nearest"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("objtool: note: in.png: ") + (c.refusal.empty() ? "0 cells" : "1 cell") +
+                           " mapped to the nearest of the 16 colours\n");
+    EXPECT_EQ(ReadFileOrDie("objects"), StoreText(expected));
+  }
+}
+
+}  // namespace
