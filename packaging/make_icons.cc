@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
 
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const std::string folder = std::string(argv[1]) + "/hicolor/" + name + "/apps";
-    std::string error;
-    if (!MakeFolders(folder) ||
-        !WriteIndexedPng(folder + "/objedit.png", size, size, pixels.data(), kColours + 1, &error,
-                         kClear)) {
-      if (!error.empty()) std::fprintf(stderr, "make_icons: %s\n", error.c_str());
+    if (!MakeFolders(folder)) return 1;
+    Failure failure;
+    const std::string path = folder + "/objedit.png";
+    if (!WriteIndexedPng(path, size, size, pixels.data(), kColours + 1, &failure, kClear)) {
+      std::fprintf(stderr, "make_icons: %s: %s\n", path.c_str(), Reason(failure).c_str());
       return 1;
     }
   }

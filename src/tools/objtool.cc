@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/byte_source.h"
 #include "image/png_file.h"
 #include "store/store.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"
-#include "tools/file_access.h"
+#include "tools/objtool_lines.h"
 #include "tools/history_commands.h"
 #include "tools/picture_png.h"
 #include "tools/picture_text.h"
@@ -181,22 +182,17 @@ std::string StorePath(const CommandArgs& args, size_t index) {
 // Reads the 576 values of the store as the editor does, and stops reading
 // there, whatever follows; a store the editor reads only in part is shown
 // as it reads it, with a note. Cells left unread are 0.
-bool ReadPictures(const std::string& path, InputFile& in, StorePictures* pictures,
+bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictures,
                   const Streams& io) {
-  std::string error;
-  if (!in.Open(path, &error)) {
-    io.FailOn(path, error);
+  Failure failure;
+  if (!in.Open(path, &failure)) {
+    io.Fail(failure);
     return false;
   }
-  for (ObjectImage& image : *pictures) image.fill(0);
-  int integers = 0;
-  for (; integers < kStoreIntegers; ++integers) {
-    int32_t value = 0;
-    if (ParseStoreInteger(in, &value) != StoreInteger::kNumber) break;  // the reading stops
-    (*pictures)[integers / kImageCells][integers % kImageCells] = value;
-  }
+  StoreReader reader(in);
+  const int integers = ReadStorePictures(reader, pictures);
   if (in.read_error() != 0) {
-    io.FailOn(path, std::strerror(in.read_error()));
+    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
     return false;
   }
   if (integers < kStoreIntegers) {
@@ -206,31 +202,14 @@ bool ReadPictures(const std::string& path, InputFile& in, StorePictures* picture
   return true;
 }
 
-// A message of the store's own, which names the file somewhere, in the
-// shape "FILE: reason": the file's name first, "it" in its place.
-std::string FileFirst(const std::string& path, const std::string& message) {
-  if (message.compare(0, path.size() + 1, path + " ") == 0) {
-    return path + ": " + message.substr(path.size() + 1);
-  }
-  // the name as a word of its own: after a space, before ':', ' ' or the end
-  for (size_t at = message.find(" " + path); at != std::string::npos;
-       at = message.find(" " + path, at + 1)) {
-    const size_t after = at + 1 + path.size();
-    if (after == message.size() || message[after] == ':' || message[after] == ' ') {
-      return path + ": " + message.substr(0, at) + " it" + message.substr(after);
-    }
-  }
-  return path + ": " + message;
-}
-
 // ---------------------------------------------------------------- commands
 
 // One store of `check`: 0 exact, 1 problems, 2 unreadable.
 int CheckOne(const std::string& path, const Streams& io) {
-  InputFile in;
-  std::string error;
-  if (!in.Open(path, &error)) {
-    io.FailOn(path, error);
+  ByteSource in;
+  Failure failure;
+  if (!in.Open(path, &failure)) {
+    io.Fail(failure);
     return kExitUsage;
   }
   const StoreCheck check = CheckStoreFile(in);
@@ -240,7 +219,7 @@ int CheckOne(const std::string& path, const Streams& io) {
   const uint64_t more = check.problem_count - check.problems.size();
   if (more > 0) io.out << "\u2026 and " << more << (more == 1 ? " more problem\n" : " more problems\n");
   if (in.read_error() != 0) {
-    io.FailOn(path, std::strerror(in.read_error()));
+    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
     return kExitUsage;
   }
   if (check.clean) return kExitSuccess;
@@ -276,7 +255,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   const bool plain = args.Has("plain") || !UseColour(colour, io.output_is_terminal,
                                                      std::getenv("NO_COLOR"), std::getenv("TERM"));
   StorePictures pictures;
-  InputFile in;
+  ByteSource in;
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
   io.out << ShowPictures(pictures, kind, plain);
   return kExitSuccess;
@@ -298,27 +277,26 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   }
   const std::string path = StorePath(args, 0);
   StorePictures pictures;
-  InputFile in;
+  ByteSource in;
   if (!ReadPictures(path, in, &pictures, io)) return kExitFailure;
 
   // everything that can refuse does so before anything is written
   ExportTarget target;
-  if (!target.Look(output, &error)) return io.FailOn(output, error);
+  Failure failure;
+  if (!target.Look(output, &failure)) return io.Fail(failure);
   if (target.Is(in.status())) {
     return io.FailOn(output, "is the store " + path + "; export never writes over the store");
   }
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
   }
-  if (!target.Open(&error)) {
-    return output == "-" ? io.Fail(error) : io.FailOn(output, error);
-  }
+  if (!target.Open(&failure)) return io.Fail(failure);
   const ExportImage image(pictures, kind, scale);
   const auto rows = [&](int y, uint8_t* row) { image.Row(y, row); };
   if (!WriteIndexedPngTo(target.fd(), image.width(), image.height(), kPaletteColours, rows,
-                         &error) ||
-      !target.Commit(&error)) {
-    return io.FailOn(output, error);
+                         output, &failure) ||
+      !target.Commit(&failure)) {
+    return io.Fail(failure);
   }
   return kExitSuccess;
 }
@@ -338,13 +316,10 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   ObjectImage image;
   if (!ImportPng(input, scale, &image, &error)) return io.Fail(error);
   SaveSettings settings;
-  settings.tell = [&io, &path](const std::string& line) {
-    io.err << "objtool: " << FileFirst(path, line) << '\n';
-  };
-  if (!RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, &error, settings)) {
-    return io.Fail(FileFirst(path, error));
-  }
-  return kExitSuccess;
+  settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
+  const SaveReport report = RewriteStoreAt(path, static_cast<ObjectKind>(kind), image, settings);
+  io.err << objtool::SaveLines(report);
+  return report.saved() ? kExitSuccess : kExitFailure;
 }
 
 int RunHistoryCommand(const CommandArgs& args, const Streams& io) {

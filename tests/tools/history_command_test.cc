@@ -31,12 +31,12 @@ class HistoryCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileOrDie(kStoreName, StoreText(pictures_));
-    std::string error;
     // entry 3: the first store; entry 2: a picture left without a kind;
     // entry 1: the store before the player was saved
-    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(9), &error)) << error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(9)).saved());
+    Failure error;
     ASSERT_TRUE(KeepPicture(kStoreName, -1, Filled(3), &error)) << error;
-    ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(2), &error)) << error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(2)).saved());
   }
   ToolRun Run(const std::vector<std::string>& args) { return RunTool(args, dir_.path()); }
 
