@@ -12,9 +12,10 @@ void WriteSampleStore() {
   StorePictures pictures;
   for (int kind = 0; kind < kKindCount; ++kind)
     for (int cell = 0; cell < kImageCells; ++cell) pictures[kind][cell] = SampleCell(kind, cell);
-  std::string error;
-  if (!SaveStoreAt(kStoreName, pictures, &error)) {
-    std::fprintf(stderr, "objedit_bench: cannot write the sample store: %s\n", error.c_str());
+  const SaveReport report = SaveStoreAt(kStoreName, pictures);
+  if (!report.saved()) {
+    std::fprintf(stderr, "objedit_bench: cannot write the sample store: %s\n",
+                 Reason(*report.failure).c_str());
     std::abort();
   }
 }

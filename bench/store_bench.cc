@@ -29,10 +29,10 @@ void BM_RewriteStore(benchmark::State& state) {
   WriteSampleStore();
   ObjectImage edited;
   for (int cell = 0; cell < kImageCells; ++cell) edited[cell] = cell % 16;
-  std::string error;
   for (auto _ : state) {
-    if (!RewriteStore(ObjectKind::floor, edited, &error)) {
-      state.SkipWithError(error.c_str());
+    const SaveReport report = RewriteStore(ObjectKind::floor, edited);
+    if (!report.saved()) {
+      state.SkipWithError(Reason(*report.failure).c_str());
       break;
     }
   }
@@ -50,11 +50,11 @@ void BM_RewriteStoreKeepingHistory(benchmark::State& state) {
     edited[0][cell] = cell % 16;
     edited[1][cell] = 15 - cell % 16;
   }
-  std::string error;
   int turn = 0;
   for (auto _ : state) {
-    if (!RewriteStore(ObjectKind::floor, edited[turn], &error)) {
-      state.SkipWithError(error.c_str());
+    const SaveReport report = RewriteStore(ObjectKind::floor, edited[turn]);
+    if (!report.saved()) {
+      state.SkipWithError(Reason(*report.failure).c_str());
       break;
     }
     turn ^= 1;

@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> pixels = DrawIcon(size);
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const std::string folder = std::string(argv[1]) + "/hicolor/" + name + "/apps";
-    std::string error;
-    if (!MakeFolders(folder) ||
-        !WriteIndexedPng(folder + "/objedit.png", size, size, pixels.data(), kIconPaletteSize,
-                         &error, kIconClear)) {
-      if (!error.empty()) std::fprintf(stderr, "make_icons: %s\n", error.c_str());
+    if (!MakeFolders(folder)) return 1;
+    Failure failure;
+    const std::string path = folder + "/objedit.png";
+    if (!WriteIndexedPng(path, size, size, pixels.data(), kIconPaletteSize, &failure, kIconClear)) {
+      std::fprintf(stderr, "make_icons: %s: %s\n", path.c_str(), Reason(failure).c_str());
       return 1;
     }
   }

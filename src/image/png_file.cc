@@ -1,6 +1,5 @@
 #include "image/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/replace_file.h"
 #include "image/palette.h"
 
 namespace {
@@ -92,7 +92,7 @@ bool WriteRows(PngWrite* out, int width, int height, const png_color* colours, i
 }  // namespace
 
 bool WriteIndexedPngTo(int fd, int width, int height, int palette_size, const RowSource& rows,
-                       std::string* error, int clear_index) {
+                       const std::string& shown, Failure* failure, int clear_index) {
   std::vector<png_color> colours(palette_size);
   for (int i = 0; i < palette_size; ++i) {
     const uint32_t argb = PaletteArgb(i);
@@ -112,41 +112,27 @@ bool WriteIndexedPngTo(int fd, int width, int height, int palette_size, const Ro
                 row.data())) {
     return true;
   }
-  if (out->write_errno != 0) {
-    *error = std::strerror(out->write_errno);
-  } else {
-    *error = std::string("could not make the PNG image (") +
-             (out->message[0] ? out->message : "out of memory") + ")";
-  }
+  *failure = out->write_errno != 0
+                 ? MakeFailure(Step::kWrite, shown, out->write_errno)
+                 : MakeFailure(Step::kImage, shown, 0,
+                               out->message[0] ? out->message : "out of memory");
   return false;
 }
 
 bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
-                     int palette_size, std::string* error, int clear_index) {
+                     int palette_size, Failure* failure, int clear_index) {
   // a new file beside the old one, renamed over it only when complete, so
   // that a failure leaves whatever stood at `path` as it was
-  const std::string fresh = path + ".new-" + std::to_string(getpid());
-  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  const size_t slash = path.rfind('/');
+  ReplaceOptions options;
+  options.prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+  options.mode = 0644;
+  FileReplacement file;
+  if (!file.Begin(path, path, options, failure)) return false;
   const RowSource rows = [pixels, width](int y, uint8_t* row) {
     std::memcpy(row, pixels + static_cast<size_t>(y) * width, static_cast<size_t>(width));
   };
-  std::string why;
-  bool ok = WriteIndexedPngTo(fd, width, height, palette_size, rows, &why, clear_index);
-  if (close(fd) != 0 && ok) {
-    why = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && std::rename(fresh.c_str(), path.c_str()) != 0) {
-    why = std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    *error = path + ": " + why;
-    unlink(fresh.c_str());  // only the file made here
-  }
-  return ok;
+  return WriteIndexedPngTo(file.fd(), width, height, palette_size, rows, path, failure,
+                           clear_index) &&
+         file.Commit(failure);
 }

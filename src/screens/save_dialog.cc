@@ -10,6 +10,7 @@
 #include "display/pointer.h"
 #include "display/primitives.h"
 #include "display/vga.h"
+#include "screens/objedit_lines.h"
 #include "store/store.h"
 
 namespace {
@@ -29,17 +30,17 @@ constexpr const char* kPrompt = "What is it?";
 // characters repair what the erased pointer blackened.
 constexpr const char* kPromptAgain = "What is it??";
 
-// Lines the save tells on its way, such as a wait for another save.
-void Tell(const std::string& line) { std::fprintf(stderr, "objedit: %s\n", line.c_str()); }
+// A save that waits for another one says so at once.
+void TellWaiting(const std::string& store) {
+  std::fprintf(stderr, "%s\n", WaitingLine(store).c_str());
+}
 
 // Ends the program without saving; the picture goes to the store's
 // history, so that a key pressed by mistake loses nothing.
 Next LeaveWithoutSaving(const ObjectImage& picture) {
-  std::string error;
-  if (!KeepPicture(kStoreName, -1, picture, &error))
-    return ToEnd(0, "objedit: the picture was not saved, nor kept in the history: " + error);
-  return ToEnd(0, "objedit: the picture was not saved; it is kept in the history: "
-                  "objtool restore 1 --kind KIND puts it back");
+  Failure failure;
+  const bool kept = KeepPicture(kStoreName, -1, picture, &failure);
+  return ToEnd(0, UnsavedMessage(kStoreName, kept ? nullptr : &failure));
 }
 
 }  // namespace
@@ -75,12 +76,10 @@ Next SaveDialog(const ObjectImage& picture) {
           if (!InsideStrictly(pointer.x, pointer.y, kinds[kind])) continue;
           ButtonPress(kinds[kind]);
           ShowScreenNow();  // the save may wait for the disk or the lock
-          std::string error;
           SaveSettings settings;
-          settings.tell = Tell;
-          if (!RewriteStore(static_cast<ObjectKind>(kind), picture, &error, settings))
-            return ToEnd(1, "objedit: could not save the picture into objects: " + error);
-          return ToEnd();
+          settings.waiting = TellWaiting;
+          const SaveReport report = RewriteStore(static_cast<ObjectKind>(kind), picture, settings);
+          return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
         }
       }
     }

@@ -5,7 +5,10 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "files/failure.h"
 
 #include "store/object_image.h"
 #include "store/store_history.h"
@@ -21,6 +24,10 @@ using StorePictures = std::array<ObjectImage, kKindCount>;
 // Reads the next 192 integers into the picture, element 0 first. A cell
 // whose extraction fails keeps what it held.
 void ReadImage(StoreReader& in, ObjectImage& image);
+
+// Reads the three pictures from the start of the reader's text, as far as
+// it holds them; unread cells are 0. Returns how many integers were read.
+int ReadStorePictures(StoreReader& in, StorePictures* pictures);
 
 // Appends the picture's 192 cells, one line each.
 void WriteImage(StoreWriter& out, const ObjectImage& image);
@@ -61,30 +68,47 @@ OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player);
 // How long a save waits for another save of the same store to end.
 constexpr std::chrono::milliseconds kLockWait{10000};
 
-// How a save runs and what it tells the user on the way.
+// How a save runs.
 struct SaveSettings {
-  // Called with each line for the user, without the program's name: when
-  // the save starts waiting for another one, when the store it replaces
-  // could not be kept in the history, and after a save that dropped text
-  // the old store held but could not be read.
-  std::function<void(const std::string&)> tell;
+  // Called with the store's path when the save starts waiting for another
+  // save of the same store.
+  std::function<void(const std::string& store)> waiting;
   // How long to wait for another save of the same store.
   std::chrono::milliseconds lock_wait = kLockWait;
   // Why the replaced store is kept in the history.
   HistoryReason reason = HistoryReason::kBeforeSave;
 };
 
+// What a save did.
+struct SaveReport {
+  std::string store;               // the store's path as given
+  std::optional<Failure> failure;  // why it was not saved; none when saved
+  // The saved store dropped the old one's text from this line on (it is in
+  // the history); 0 when nothing was dropped.
+  int dropped_line = 0;
+  // Why the old store was not kept in its history: after a save, a
+  // warning; for a save refused with Step::kUnkeptText, the cause.
+  std::optional<Failure> history_failure;
+  // After a failed RewriteStore: the history entry that keeps the picture,
+  // or why it could not be kept.
+  std::string picture_entry;
+  std::optional<Failure> picture_failure;
+
+  bool saved() const { return !failure; }
+};
+
 // The save: puts `edited` in the place of `kind`, keeps the two other
 // pictures, and replaces the store so that it is at every instant either
 // the complete old one or the complete new one. The old store is kept in
-// the history first. On failure the store is left as it was, the picture
-// is kept in the history where it can be, and *error says why and where.
-bool RewriteStore(ObjectKind kind, const ObjectImage& edited, std::string* error,
-                  const SaveSettings& settings = {});
+// the history first. On failure the store is left as it was and the
+// picture is kept in the history where it can be.
+SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited,
+                        const SaveSettings& settings = {});
 
 // Keeps a picture that is not saved in the store's history, as meant for
-// `kind` or, with -1, for no kind yet.
-bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, std::string* error);
+// `kind` or, with -1, for no kind yet; *entry (if given) is the entry's name.
+bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, Failure* failure,
+                 std::string* entry = nullptr);
 
 // ---- the same on a store at any path, for objtool ----
 
@@ -92,23 +116,23 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, 
 // unread cells are 0 and *integers (if given) is how many were read.
 // False when the store cannot be opened or read, or is not a regular file.
 bool ReadStoreAt(const std::string& path, StorePictures* pictures, int* integers,
-                 std::string* error);
+                 Failure* failure);
 
 // RewriteStore on the store at `path`.
-bool RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
-                    std::string* error, const SaveSettings& settings = {});
+SaveReport RewriteStoreAt(const std::string& path, ObjectKind kind, const ObjectImage& edited,
+                          const SaveSettings& settings = {});
 
 // RewriteStoreAt, but nothing more is kept when it fails: for a picture
 // that is in the history already.
-bool PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,
-                  std::string* error, const SaveSettings& settings = {});
+SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,
+                        const SaveSettings& settings = {});
 
 // Replaces all three pictures of the store at `path`, as safely as
 // RewriteStore does; nothing more is kept when it fails.
-bool SaveStoreAt(const std::string& path, const StorePictures& pictures, std::string* error,
-                 const SaveSettings& settings = {});
+SaveReport SaveStoreAt(const std::string& path, const StorePictures& pictures,
+                       const SaveSettings& settings = {});
 
 // Replaces the store at `path` with exactly `text`, as safely as
 // RewriteStore does.
-bool ReplaceStoreAt(const std::string& path, const std::string& text, std::string* error,
-                    const SaveSettings& settings = {});
+SaveReport ReplaceStoreAt(const std::string& path, const std::string& text,
+                          const SaveSettings& settings = {});

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "store/store.h"
 
@@ -70,26 +69,22 @@ OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player) 
 }
 
 bool ReadStoreAt(const std::string& path, StorePictures* pictures, int* integers,
-                 std::string* error) {
+                 Failure* failure) {
   for (ObjectImage& image : *pictures) image.fill(0);
   if (integers) *integers = 0;
   int fd = OpenRegular(path.c_str(), O_RDONLY);
   if (fd < 0) {
-    if (errno == EISDIR) {
-      *error = path + " is a directory";
-    } else if (errno == EINVAL) {
-      *error = path + " is not a regular file";
-    } else {
-      *error = "could not open " + path + ": " + std::strerror(errno);
-    }
+    *failure = errno == EISDIR   ? MakeFailure(Step::kIsDirectory, path)
+               : errno == EINVAL ? MakeFailure(Step::kNotRegular, path)
+                                 : MakeFailure(Step::kOpen, path, errno);
     return false;
   }
   StoreReader in(fd);
-  for (ObjectImage& image : *pictures) ReadImage(in, image);
+  const int read = ReadStorePictures(in, pictures);
   close(fd);
-  if (integers) *integers = in.extracted();
+  if (integers) *integers = read;
   if (in.read_error() != 0) {
-    *error = "could not read " + path + ": " + std::strerror(in.read_error());
+    *failure = MakeFailure(Step::kRead, path, in.read_error());
     return false;
   }
   return true;

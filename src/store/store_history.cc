@@ -16,6 +16,7 @@
 #include <ctime>
 #include <set>
 
+#include "files/replace_file.h"
 #include "store/object_image.h"
 #include "store/store_paths.h"
 
@@ -26,24 +27,22 @@ constexpr const char* kTempPrefix = ".new-";
 // "20261213T162001.123456Z"
 constexpr size_t kStampLength = 23;
 
-std::string Reason(int error_number) { return std::strerror(error_number); }
-
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
 
 // mkdir -p with mode 0700 for the folders it makes.
-bool MakeFolders(const std::string& path, std::string* error) {
+bool MakeFolders(const std::string& path, Failure* failure) {
   for (size_t slash = 1; slash != std::string::npos;) {
     slash = path.find('/', slash + 1);
     const std::string part = path.substr(0, slash);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "could not make " + part + ": " + Reason(errno);
+      *failure = MakeFailure(Step::kMakeFolder, part, errno);
       return false;
     }
   }
   struct stat st;
-  const int failure = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (failure != 0) {
-    *error = "could not make " + path + ": " + Reason(failure);
+  const int error = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) {
+    *failure = MakeFailure(Step::kMakeFolder, path, error);
     return false;
   }
   return true;
@@ -170,75 +169,33 @@ bool SameAsFile(int dir, const std::string& name, const EntryContent& content, o
   return same;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes the content to a new file in `dir` and renames it to `name`: the
-// file is either absent or whole.
-bool WriteNewFile(int dir, const std::string& name, const EntryContent& content, off_t size,
-                  std::string* why) {
-  if (!FitsFileSizeLimit(size)) {
-    *why = Reason(EFBIG) + " (over the file size limit)";
-    return false;
-  }
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *why = Reason(errno);
-    return false;
-  }
-  // the first failure's errno, or 0
-  int failure = 0;
+// file is either absent or whole. Failures name `shown`.
+bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
+                  const EntryContent& content, off_t size, Failure* failure) {
+  ReplaceOptions options;
+  options.prefix = kTempPrefix;
+  options.mode = 0600;
+  options.size = size;
+  FileReplacement file;
+  if (!file.Begin(dir, name, shown, options, failure)) return false;
   char buffer[65536];
-  for (off_t offset = 0; failure == 0 && offset < size;) {
+  for (off_t offset = 0; offset < size;) {
     const ssize_t n = ReadContent(content, buffer, sizeof buffer, offset);
     if (n <= 0) {
-      failure = n < 0 ? errno : EIO;  // the store shrank under the lock
-    } else if (!WriteAll(fd, buffer, static_cast<size_t>(n))) {
-      failure = errno;
+      // the store shrank under the lock
+      *failure = MakeFailure(Step::kRead, shown, n < 0 ? errno : EIO);
+      return false;
     }
+    if (!file.Write(buffer, static_cast<size_t>(n), failure)) return false;
     offset += n;
   }
-  if (failure == 0 && fsync(fd) != 0) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    *why = Reason(failure);
-    unlinkat(dir, temp.c_str(), 0);
-    return false;
-  }
-  if (fsync(dir) != 0) {
-    *why = Reason(errno);
-    return false;
-  }
-  return true;
+  return file.Commit(failure);
 }
 
 }  // namespace
 
-bool FitsFileSizeLimit(off_t size) {
-  struct rlimit limit;
-  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-         static_cast<rlim_t>(size) <= limit.rlim_cur;
-}
-
-bool HistoryRoot(std::string* root, std::string* error) {
+bool HistoryRoot(std::string* root, Failure* failure) {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (IsAbsolute(state)) {
     *root = std::string(state) + "/objedit/history";
@@ -246,7 +203,7 @@ bool HistoryRoot(std::string* root, std::string* error) {
   }
   const char* home = std::getenv("HOME");
   if (!IsAbsolute(home)) {
-    *error = "neither XDG_STATE_HOME nor HOME names a folder";
+    *failure = MakeFailure(Step::kHistory, "", 0, "neither XDG_STATE_HOME nor HOME names a folder");
     return false;
   }
   *root = std::string(home) + "/.local/state/objedit/history";
@@ -285,10 +242,10 @@ StoreHistory::~StoreHistory() {
   if (dir_ >= 0) close(dir_);
 }
 
-bool StoreHistory::Open(const std::string& store, bool create, std::string* error) {
+bool StoreHistory::Open(const std::string& store, bool create, Failure* failure) {
   std::string root;
-  if (!HistoryRoot(&root, error)) return false;
-  if (create && !MakeFolders(root, error)) return false;
+  if (!HistoryRoot(&root, failure)) return false;
+  if (create && !MakeFolders(root, failure)) return false;
   char key[32];
   std::snprintf(key, sizeof key, "-%016llx", static_cast<unsigned long long>(PathKey(store)));
   const std::string base = root + "/" + BaseName(store).substr(0, 64) + key;
@@ -297,13 +254,13 @@ bool StoreHistory::Open(const std::string& store, bool create, std::string* erro
   for (int candidate = 1; candidate <= 16; ++candidate) {
     const std::string folder = candidate == 1 ? base : base + "-" + std::to_string(candidate);
     if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "could not make " + folder + ": " + Reason(errno);
+      *failure = MakeFailure(Step::kMakeFolder, folder, errno);
       return false;
     }
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
       if (!create && errno == ENOENT) return true;  // no history yet
-      *error = "could not open " + folder + ": " + Reason(errno);
+      *failure = MakeFailure(Step::kOpen, folder, errno);
       return false;
     }
     std::string found;
@@ -317,10 +274,9 @@ bool StoreHistory::Open(const std::string& store, bool create, std::string* erro
     if (found.empty() && create) {
       // a folder new, or left by a write killed before it recorded its store
       const EntryContent content{-1, &recorded};
-      std::string why;
-      if (!WriteNewFile(dir, kPathFile, content, static_cast<off_t>(recorded.size()), &why)) {
+      if (!WriteNewFile(dir, kPathFile, folder + "/" + kPathFile, content,
+                        static_cast<off_t>(recorded.size()), failure)) {
         close(dir);
-        *error = "could not write in " + folder + ": " + why;
         return false;
       }
       found = recorded;
@@ -333,7 +289,7 @@ bool StoreHistory::Open(const std::string& store, bool create, std::string* erro
     close(dir);
   }
   if (!create) return true;
-  *error = "no free history folder for " + store + " in " + root;
+  *failure = MakeFailure(Step::kHistory, root, 0, "no free folder for " + store);
   return false;
 }
 
@@ -358,10 +314,11 @@ std::vector<HistoryEntry> StoreHistory::Entries() const {
 }
 
 bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
-                        std::string* error) {
+                        Failure* failure, std::string* kept) {
+  if (kept) kept->clear();
   off_t size = 0;
   if (!ContentSize(content, &size)) {
-    *error = Reason(errno);
+    *failure = MakeFailure(Step::kRead, "", errno);
     return false;
   }
   if (size == 0) return true;  // an empty store holds nothing to keep
@@ -381,15 +338,15 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
   }
   std::vector<HistoryEntry> entries = Entries();
   const std::string newest = entries.empty() ? "" : entries.back().name;
-  if (!newest.empty() && SameAsFile(dir_, newest, content, size)) return true;
+  if (!newest.empty() && SameAsFile(dir_, newest, content, size)) {
+    if (kept) *kept = newest;  // kept already, as the newest
+    return true;
+  }
 
   std::string name = NewStamp(newest) + "-" + ReasonName(reason);
   if (reason == HistoryReason::kDiscarded && kind >= 0) name += std::string("-") + kKindNames[kind];
-  std::string why;
-  if (!WriteNewFile(dir_, name, content, size, &why)) {
-    *error = "could not write in " + folder_ + ": " + why;
-    return false;
-  }
+  if (!WriteNewFile(dir_, name, folder_ + "/" + name, content, size, failure)) return false;
+  if (kept) *kept = name;
   if (!locked) return true;
 
   // the bound: drop the oldest entries beyond it, but never the newest of a reason

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
+
 // The newest entries a store's history keeps; the newest entry of each
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
@@ -38,12 +40,8 @@ struct EntryContent {
   const std::string* text = nullptr;
 };
 
-// Whether a file of `size` bytes may be written under the process's file
-// size limit (ulimit -f); past it a write would fail half done.
-bool FitsFileSizeLimit(off_t size);
-
 // The folder that holds the histories of all stores.
-bool HistoryRoot(std::string* root, std::string* error);
+bool HistoryRoot(std::string* root, Failure* failure);
 
 // "before save", "discarded (floor)", ... for listings.
 std::string ReasonText(const HistoryEntry& entry);
@@ -60,7 +58,7 @@ class StoreHistory {
   // Finds the history of the store at the canonical path `store`; with
   // `create` its folder is made when missing. Without `create` a missing
   // history is no error: exists() is then false.
-  bool Open(const std::string& store, bool create, std::string* error);
+  bool Open(const std::string& store, bool create, Failure* failure);
   bool exists() const { return dir_ >= 0; }
   const std::string& folder() const { return folder_; }
 
@@ -73,8 +71,9 @@ class StoreHistory {
   // and content byte-identical to the newest entry, are not kept again.
   // `locked` says that the store's lock is held: then the leftovers of
   // killed writes are removed and the oldest entries beyond the limit.
+  // *name (if given) is the entry that holds the content, "" for none.
   bool Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
-            std::string* error);
+            Failure* failure, std::string* name = nullptr);
 
  private:
   int dir_ = -1;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 std::string DirName(const std::string& path) {
@@ -20,25 +19,25 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool FollowLinks(const std::string& path, std::string* target, std::string* why) {
+bool FollowLinks(const std::string& path, std::string* target, int* error) {
   constexpr int kMaxLinks = 40;
   std::string current = path;
   for (int links = 0;; ++links) {
     struct stat st;
     if (lstat(current.c_str(), &st) != 0) {
       if (errno == ENOENT) break;  // a new file; its folder is checked later
-      *why = std::strerror(errno);
+      *error = errno;
       return false;
     }
     if (!S_ISLNK(st.st_mode)) break;
     if (links == kMaxLinks) {
-      *why = std::strerror(ELOOP);
+      *error = ELOOP;
       return false;
     }
     std::vector<char> buffer(static_cast<size_t>(st.st_size) + 256);
     const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || static_cast<size_t>(n) == buffer.size()) {
-      *why = std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      *error = n < 0 ? errno : ENAMETOOLONG;
       return false;
     }
     const std::string link(buffer.data(), static_cast<size_t>(n));
@@ -48,24 +47,24 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* why)
   return true;
 }
 
-bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
-  std::string why;
-  if (FollowLinks(path, target, &why)) return true;
-  *error = "could not follow the link " + path + ": " + why;
+bool ResolveLinks(const std::string& path, std::string* target, Failure* failure) {
+  int error = 0;
+  if (FollowLinks(path, target, &error)) return true;
+  *failure = MakeFailure(Step::kLink, path, error);
   return false;
 }
 
-bool CanonicalStorePath(const std::string& path, std::string* canonical, std::string* error) {
+bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure) {
   std::string target;
-  if (!ResolveLinks(path, &target, error)) return false;
+  if (!ResolveLinks(path, &target, failure)) return false;
   const std::string name = BaseName(target);
   if (name.empty() || name == "." || name == "..") {
-    *error = path + " is a directory";
+    *failure = MakeFailure(Step::kIsDirectory, path);
     return false;
   }
   char folder[PATH_MAX];
   if (!realpath(DirName(target).c_str(), folder)) {
-    *error = "could not find the folder of " + path + ": " + std::strerror(errno);
+    *failure = MakeFailure(Step::kFolder, path, errno);
     return false;
   }
   const std::string dir = folder;

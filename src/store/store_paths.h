@@ -5,20 +5,22 @@
 
 #include <string>
 
+#include "files/failure.h"
+
 // The folder part of `path` ("." when it has none) and the last part.
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // Follows symbolic links from `path` to the name of the file they end at,
-// which need not exist; false with the reason alone.
-bool FollowLinks(const std::string& path, std::string* target, std::string* why);
+// which need not exist; false with errno in *error.
+bool FollowLinks(const std::string& path, std::string* target, int* error);
 
 // Follows symbolic links from `path` to the file a save must replace, so
 // that a link stays a link and its target gets the new content. The
 // target need not exist yet.
-bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
+bool ResolveLinks(const std::string& path, std::string* target, Failure* failure);
 
 // The absolute path of the file a save of `path` replaces, with every link
 // and "." or ".." of its folder resolved; the file need not exist, its
 // folder must.
-bool CanonicalStorePath(const std::string& path, std::string* canonical, std::string* error);
+bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure);

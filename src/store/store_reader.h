@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/byte_source.h"
+
 // The store's white space: that of the C locale.
 constexpr bool IsStoreSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -46,9 +48,11 @@ StoreInteger ParseStoreInteger(Source& source, int32_t* value) {
 class StoreReader {
  public:
   // Reads an open file from its current offset; the caller keeps the file.
-  explicit StoreReader(int fd);
+  explicit StoreReader(int fd) : own_(fd), source_(own_) {}
   // Reads a text held in memory, which must outlive the reader.
-  StoreReader(const char* text, size_t size);
+  StoreReader(const char* text, size_t size) : own_(text, size), source_(own_) {}
+  // Reads from a source the caller keeps.
+  explicit StoreReader(ByteSource& source) : source_(source) {}
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
@@ -61,19 +65,11 @@ class StoreReader {
   int extracted() const { return extracted_; }
   // errno of a read() of the file that failed, or 0; such a failure ends
   // the reading as the end of the file would.
-  int read_error() const { return read_error_; }
+  int read_error() const { return source_.read_error(); }
 
  private:
-  // The next character as 0 to 255, or -1 at the end of the text.
-  int Peek();
-  bool Refill();
-
-  int fd_ = -1;
-  const char* text_ = nullptr;
-  size_t size_ = 0;
-  size_t position_ = 0;
+  ByteSource own_;
+  ByteSource& source_;
   bool failed_ = false;
   int extracted_ = 0;
-  int read_error_ = 0;
-  char buffer_[4096];
 };

@@ -11,6 +11,7 @@ struct StoreScan {
   int integers = 0;          // how many were read
   bool unread_text = false;  // text other than white space is left unread
   int unread_line = 0;       // the line, from 1, where that text starts
+  off_t unread_offset = 0;   // and its first byte
   int read_error = 0;        // errno of a failed read(), which ends the text
 };
 

@@ -1,5 +1,7 @@
 #include "tools/command_line.h"
 
+#include "tools/objtool_lines.h"
+
 #include <getopt.h>
 
 #include "tools/suggestion.h"
@@ -172,6 +174,11 @@ int Streams::Fail(const std::string& what) const {
 
 int Streams::FailOn(const std::string& file, const std::string& what) const {
   err << "objtool: " << file << ": " << what << '\n';
+  return 1;
+}
+
+int Streams::Fail(const Failure& failure) const {
+  err << objtool::FailureLine(failure);
   return 1;
 }
 

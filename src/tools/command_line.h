@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
+
 struct OptionSpec {
   std::string name;  // long name, without "--"
   char letter;       // short name, or 0
@@ -52,6 +54,8 @@ struct Streams {
   int Fail(const std::string& what) const;
   // "objtool: FILE: what" on standard error; exit status 1.
   int FailOn(const std::string& file, const std::string& what) const;
+  // The failure's line on standard error; exit status 1.
+  int Fail(const Failure& failure) const;
   // "objtool: COMMAND: what; see objtool COMMAND --help"; exit status 2.
   int Usage(const std::string& what) const;
 };

@@ -1,14 +1,14 @@
 #include "tools/history_commands.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "store/store.h"
 #include "store/store_history.h"
 #include "store/store_paths.h"
-#include "tools/file_access.h"
+#include "files/byte_source.h"
 #include "tools/objtool.h"
+#include "tools/objtool_lines.h"
 
 namespace {
 
@@ -32,17 +32,17 @@ int Fail(std::ostream& err, const std::string& file, const std::string& why) {
   return kExitFailure;
 }
 
-// The whole text of a store or history entry; false with the reason alone.
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-  InputFile in;
-  if (!in.Open(path, error)) return false;
+// The whole text of a store or history entry.
+bool ReadWholeFile(const std::string& path, std::string* text, Failure* failure) {
+  ByteSource in;
+  if (!in.Open(path, failure)) return false;
   text->clear();
   for (int byte = in.Peek(); byte >= 0; byte = in.Peek()) {
     text->push_back(static_cast<char>(byte));
     in.Skip();
   }
   if (in.read_error() != 0) {
-    *error = std::strerror(in.read_error());
+    *failure = MakeFailure(Step::kRead, path, in.read_error());
     return false;
   }
   return true;
@@ -52,9 +52,9 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
 // message when it cannot be looked at.
 bool FindHistory(const std::string& path, StoreHistory* history, std::string* canonical,
                  std::ostream& err) {
-  std::string error;
-  if (!CanonicalStorePath(path, canonical, &error) || !history->Open(*canonical, false, &error)) {
-    Fail(err, path, error);
+  Failure failure;
+  if (!CanonicalStorePath(path, canonical, &failure) || !history->Open(*canonical, false, &failure)) {
+    err << objtool::FailureLine(failure);
     return false;
   }
   return true;
@@ -97,7 +97,7 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
   }
   StorePictures now{};
   std::string store_text;
-  std::string error;
+  Failure error;
   const bool store_read =
       ReadWholeFile(path, &store_text, &error) && ReadStoreAt(path, &now, nullptr, &error);
 
@@ -179,21 +179,28 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
 
   SaveSettings settings;
   settings.reason = HistoryReason::kBeforeRestore;
-  settings.tell = [&err](const std::string& line) { err << "objtool: " << line << '\n'; };
+  settings.waiting = [&err](const std::string& store) { err << objtool::WaitingLine(store); };
   const std::string entry_path = history.PathOf(*entry);
-  std::string error;
-  bool saved;
+  Failure failure;
+  SaveReport report;
   if (kind < 0) {
     // the whole store as it was, byte for byte
     std::string text;
-    if (!ReadWholeFile(entry_path, &text, &error)) return Fail(err, path, error);
-    saved = ReplaceStoreAt(path, text, &error, settings);
+    if (!ReadWholeFile(entry_path, &text, &failure)) {
+      err << objtool::FailureLine(failure);
+      return kExitFailure;
+    }
+    report = ReplaceStoreAt(path, text, settings);
   } else {
     StorePictures pictures;
-    if (!ReadStoreAt(entry_path, &pictures, nullptr, &error)) return Fail(err, path, error);
-    saved = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], &error, settings);
+    if (!ReadStoreAt(entry_path, &pictures, nullptr, &failure)) {
+      err << objtool::FailureLine(failure);
+      return kExitFailure;
+    }
+    report = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], settings);
   }
-  if (!saved) return Fail(err, path, "not restored: " + error);
+  err << objtool::SaveLines(report, true);
+  if (!report.saved()) return kExitFailure;
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)

@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/byte_source.h"
 #include "image/png_file.h"
 #include "store/store.h"
 #include "store/store_paths.h"
 #include "tools/command_line.h"
 #include "tools/export_target.h"
-#include "tools/file_access.h"
+#include "tools/objtool_lines.h"
 #include "tools/history_commands.h"
 #include "tools/palette_command.h"
 #include "tools/picture_import.h"
@@ -238,22 +239,17 @@ std::string StorePath(const CommandArgs& args, size_t index) {
 // Reads the 576 values of the store as the editor does, and stops reading
 // there, whatever follows; a store the editor reads only in part is shown
 // as it reads it, with a note. Cells left unread are 0.
-bool ReadPictures(const std::string& path, InputFile& in, StorePictures* pictures,
+bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictures,
                   const Streams& io) {
-  std::string error;
-  if (!in.Open(path, &error)) {
-    io.FailOn(path, error);
+  Failure failure;
+  if (!in.Open(path, &failure)) {
+    io.Fail(failure);
     return false;
   }
-  for (ObjectImage& image : *pictures) image.fill(0);
-  int integers = 0;
-  for (; integers < kStoreIntegers; ++integers) {
-    int32_t value = 0;
-    if (ParseStoreInteger(in, &value) != StoreInteger::kNumber) break;  // the reading stops
-    (*pictures)[integers / kImageCells][integers % kImageCells] = value;
-  }
+  StoreReader reader(in);
+  const int integers = ReadStorePictures(reader, pictures);
   if (in.read_error() != 0) {
-    io.FailOn(path, std::strerror(in.read_error()));
+    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
     return false;
   }
   if (integers < kStoreIntegers) {
@@ -263,31 +259,14 @@ bool ReadPictures(const std::string& path, InputFile& in, StorePictures* picture
   return true;
 }
 
-// A message of the store's own, which names the file somewhere, in the
-// shape "FILE: reason": the file's name first, "it" in its place.
-std::string FileFirst(const std::string& path, const std::string& message) {
-  if (message.compare(0, path.size() + 1, path + " ") == 0) {
-    return path + ": " + message.substr(path.size() + 1);
-  }
-  // the name as a word of its own: after a space, before ':', ' ' or the end
-  for (size_t at = message.find(" " + path); at != std::string::npos;
-       at = message.find(" " + path, at + 1)) {
-    const size_t after = at + 1 + path.size();
-    if (after == message.size() || message[after] == ':' || message[after] == ' ') {
-      return path + ": " + message.substr(0, at) + " it" + message.substr(after);
-    }
-  }
-  return path + ": " + message;
-}
-
 // ---------------------------------------------------------------- commands
 
 // One store of `check`: 0 exact, 1 problems, 2 unreadable.
 int CheckOne(const std::string& path, const Streams& io) {
-  InputFile in;
-  std::string error;
-  if (!in.Open(path, &error)) {
-    io.FailOn(path, error);
+  ByteSource in;
+  Failure failure;
+  if (!in.Open(path, &failure)) {
+    io.Fail(failure);
     return kExitUsage;
   }
   const StoreCheck check = CheckStoreFile(in);
@@ -297,7 +276,7 @@ int CheckOne(const std::string& path, const Streams& io) {
   const uint64_t more = check.problem_count - check.problems.size();
   if (more > 0) io.out << "\u2026 and " << more << (more == 1 ? " more problem\n" : " more problems\n");
   if (in.read_error() != 0) {
-    io.FailOn(path, std::strerror(in.read_error()));
+    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
     return kExitUsage;
   }
   if (check.clean) return kExitSuccess;
@@ -328,7 +307,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   StorePictures pictures;
-  InputFile in;
+  ByteSource in;
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
   io.out << ShowPictures(pictures, kind, !colour, TerminalHasTrueColour(std::getenv("COLORTERM")));
   return kExitSuccess;
@@ -353,12 +332,13 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   }
   const std::string path = StorePath(args, 0);
   StorePictures pictures;
-  InputFile in;
+  ByteSource in;
   if (!ReadPictures(path, in, &pictures, io)) return kExitFailure;
 
   // everything that can refuse does so before anything is written
   ExportTarget target;
-  if (!target.Look(output, &error)) return io.FailOn(output, error);
+  Failure failure;
+  if (!target.Look(output, &failure)) return io.Fail(failure);
   if (target.Is(in.status())) {
     return io.FailOn(output, "is the store " + path + "; export never writes over the store");
   }
@@ -366,7 +346,7 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   const bool with_json = args.Has("json");
   if (with_json) {
     const std::string& json_path = args.options.at("json");
-    if (!json.Look(json_path, &error)) return io.FailOn(json_path, error);
+    if (!json.Look(json_path, &failure)) return io.Fail(failure);
     if (json.Is(in.status())) {
       return io.FailOn(json_path, "is the store " + path + "; export never writes over the store");
     }
@@ -374,24 +354,23 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
   }
-  if (!target.Open(&error)) {
-    return output == "-" ? io.Fail(error) : io.FailOn(output, error);
-  }
+  if (!target.Open(&failure)) return io.Fail(failure);
   const ExportImage image(pictures, kind, scale);
   const auto rows = [&](int y, uint8_t* row) { image.Row(y, row); };
   if (!WriteIndexedPngTo(target.fd(), image.width(), image.height(), kPaletteColours, rows,
-                         &error) ||
-      !target.Commit(&error)) {
-    return io.FailOn(output, error);
+                         output, &failure) ||
+      !target.Commit(&failure)) {
+    return io.Fail(failure);
   }
   if (with_json) {
     // the sprite sheet's description, once the image is in place
     const std::string& json_path = args.options.at("json");
-    if (!json.Open(&error) ||
-        !WriteText(json.fd(), SpriteSheetJson(BaseName(output), kind, scale), &error) ||
-        !json.Commit(&error)) {
-      return json_path == "-" ? io.Fail(error) : io.FailOn(json_path, error);
+    const std::string text = SpriteSheetJson(BaseName(output), kind, scale);
+    if (!json.Open(&failure)) return io.Fail(failure);
+    if (!WriteAll(json.fd(), text.data(), text.size())) {
+      return io.Fail(MakeFailure(Step::kWrite, json_path, errno));
     }
+    if (!json.Commit(&failure)) return io.Fail(failure);
   }
   return kExitSuccess;
 }
@@ -422,14 +401,12 @@ int RunImport(const CommandArgs& args, const Streams& io) {
            << (mapped == 1 ? " cell" : " cells") << " mapped to the nearest of the 16 colours\n";
   }
   SaveSettings settings;
-  settings.tell = [&io, &path](const std::string& line) {
-    io.err << "objtool: " << FileFirst(path, line) << '\n';
-  };
-  const bool saved = all ? SaveStoreAt(path, pictures, &error, settings)
-                         : RewriteStoreAt(path, static_cast<ObjectKind>(kind), pictures[kind],
-                                          &error, settings);
-  if (!saved) return io.Fail(FileFirst(path, error));
-  return kExitSuccess;
+  settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
+  const SaveReport report = all ? SaveStoreAt(path, pictures, settings)
+                                : RewriteStoreAt(path, static_cast<ObjectKind>(kind),
+                                                 pictures[kind], settings);
+  io.err << objtool::SaveLines(report);
+  return report.saved() ? kExitSuccess : kExitFailure;
 }
 
 int RunHistoryCommand(const CommandArgs& args, const Streams& io) {

@@ -1,10 +1,6 @@
 #include "tools/sprite_sheet.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "objedit_version.h"
 #include "store/object_image.h"
@@ -57,17 +53,4 @@ std::string SpriteSheetJson(const std::string& image_name, int only, int scale) 
           ", \"image\": " + JsonString(image_name) + ", \"size\": " +
           Size(placed * width, height) + "}\n}\n";
   return json;
-}
-
-bool WriteText(int fd, const std::string& text, std::string* error) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }

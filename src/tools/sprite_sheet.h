@@ -9,6 +9,3 @@
 // side at `scale` pixels per cell; `only` is a kind index 0 to 2, or -1
 // for all three.
 std::string SpriteSheetJson(const std::string& image_name, int only, int scale);
-
-// Writes all of `text` to `fd`. False with *error, the reason alone.
-bool WriteText(int fd, const std::string& text, std::string* error);

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "files/byte_source.h"
 #include "store/object_image.h"
 #include "store/store.h"
 #include "store/store_reader.h"
-#include "tools/file_access.h"
 
 namespace {
 
@@ -273,25 +273,15 @@ class Checker {
   bool beyond_ = false;   // text after the last value was found
 };
 
-// A text held in memory, as a source.
-struct TextSource {
-  const std::string& text;
-  size_t i = 0;
-  int Peek() const { return i < text.size() ? static_cast<unsigned char>(text[i]) : -1; }
-  void Skip() { ++i; }
-};
-
 }  // namespace
 
 StoreCheck CheckStoreText(const std::string& text) {
-  StoreCheck check;
-  TextSource source{text};
-  Checker<TextSource>(source, &check).Run();
-  return check;
+  ByteSource source(text.data(), text.size());
+  return CheckStoreFile(source);
 }
 
-StoreCheck CheckStoreFile(InputFile& in) {
+StoreCheck CheckStoreFile(ByteSource& in) {
   StoreCheck check;
-  Checker<InputFile>(in, &check).Run();
+  Checker<ByteSource>(in, &check).Run();
   return check;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class InputFile;
+class ByteSource;
 
 // How many problems a check keeps to show.
 constexpr size_t kShownProblems = 100;
@@ -32,4 +32,4 @@ struct StoreCheck {
 StoreCheck CheckStoreText(const std::string& text);
 // The same on a file read to its end, or to the first problem that makes
 // the editor's reading of the rest pointless (text after the 576th value).
-StoreCheck CheckStoreFile(InputFile& in);
+StoreCheck CheckStoreFile(ByteSource& in);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ const uint8_t kPixels[2 * 2] = {0, 4, 15, 9};
 TEST(PngFile, ACompleteImageReplacesTheOldFileAndLeavesNothingElse) {
   ScopedTempDir folder;
   WriteFileOrDie(folder.File("shot.png"), "an older picture");
-  std::string error;
+  Failure error;
   ASSERT_TRUE(WriteIndexedPng(folder.File("shot.png"), 2, 2, kPixels, 16, &error)) << error;
   const std::string written = ReadFileOrDie(folder.File("shot.png"));
   EXPECT_EQ(written.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -49,16 +50,19 @@ TEST(PngFile, AFailureLeavesWhatStoodThereAndNoNewFile) {
   // over it, and the folder and its content must survive
   ASSERT_EQ(mkdir(folder.File("shot.png").c_str(), 0755), 0);
   WriteFileOrDie(folder.File("shot.png/keep"), "kept");
-  std::string error;
+  Failure error;
   EXPECT_FALSE(WriteIndexedPng(folder.File("shot.png"), 2, 2, kPixels, 16, &error));
-  EXPECT_EQ(error.find(folder.File("shot.png") + ": "), 0u) << error;
-  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(error.step, Step::kRename) << error;
+  EXPECT_EQ(error.path, folder.File("shot.png"));
+  EXPECT_EQ(error.error, EISDIR) << error;
   EXPECT_EQ(ReadFileOrDie(folder.File("shot.png/keep")), "kept");
   EXPECT_EQ(Listing(folder.path()), std::set<std::string>{"shot.png"});
 
   // a folder that does not exist: nothing is made anywhere
   EXPECT_FALSE(WriteIndexedPng(folder.File("none/shot.png"), 2, 2, kPixels, 16, &error));
-  EXPECT_EQ(error.find(folder.File("none/shot.png") + ": "), 0u) << error;
+  EXPECT_EQ(error.step, Step::kFolder) << error;
+  EXPECT_EQ(error.path, folder.File("none/shot.png"));
+  EXPECT_EQ(error.error, ENOENT) << error;
   EXPECT_EQ(Listing(folder.path()), std::set<std::string>{"shot.png"});
 }
 
@@ -72,14 +76,16 @@ TEST(PngFile, AFailedWriteKeepsTheOldImage) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10, 10};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::string error;
+    Failure error;
     const bool ok = WriteIndexedPng(folder.File("shot.png"), 2, 2, kPixels, 16, &error);
-    _exit(ok ? 0 : error.find(folder.File("shot.png") + ": ") == 0 ? 1 : 2);
+    const bool facts =
+        error.step == Step::kWrite && error.error == EFBIG && error.path == folder.File("shot.png");
+    _exit(ok ? 0 : facts ? 1 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "0: written anyway, 2: the message lacks the path";
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "0: written anyway, 2: not a write failure on the path";
   EXPECT_EQ(ReadFileOrDie(folder.File("shot.png")), "an older picture");
   EXPECT_EQ(Listing(folder.path()), std::set<std::string>{"shot.png"});
 }

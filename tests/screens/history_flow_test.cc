@@ -167,8 +167,8 @@ TEST_F(HistoryFlow, FailedSaveKeepsThePictureWithItsKind) {
   const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Key(), kSaveWall});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output,
-            "objedit: could not save the picture into objects: objects is a directory; the picture "
-            "is kept in the history: objtool restore 1\n");
+            "objedit: could not save the picture: objects: is a directory; it is kept in the "
+            "history: objtool restore 1\n");
 
   ASSERT_EQ(rmdir(kStoreName), 0);
   const ToolResult restored = Objtool({"restore", "1"});
@@ -208,8 +208,8 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
                                       Press(580, 60), PaintCell(1, 0), Key(), kSaveFloor});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output,
-            "objedit: could not save the picture into objects: objects is read-only; the picture "
-            "is kept in the history: objtool restore 1\n");
+            "objedit: could not save the picture: objects: is read-only; it is kept in the "
+            "history: objtool restore 1\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
 
   // once the store may be written, the picture goes back as floor

@@ -338,7 +338,7 @@ TEST(SaveDialogWaysOut, FailedSaveSaysWhyEndsWithStatus1AndKeepsTheOldStore) {
       {"the store is a folder", true, 0},
       {"the new store cannot be written in full", false, 1000},
   };
-  const std::string prefix = "objedit: could not save the picture into objects: ";
+  const std::string prefix = "objedit: could not save the picture: objects: ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;

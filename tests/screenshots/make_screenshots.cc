@@ -127,8 +127,12 @@ bool WriteShot(const Shot& shot, const std::string& folder, std::string* error) 
       return false;
     }
   }
-  return WriteIndexedPng(folder + "/" + shot.file, kScreenWidth, kScreenHeight, run.pixels(), 16,
-                         error);
+  Failure failure;
+  if (WriteIndexedPng(folder + "/" + shot.file, kScreenWidth, kScreenHeight, run.pixels(), 16,
+                      &failure))
+    return true;
+  *error = std::string(shot.file) + ": " + Reason(failure);
+  return false;
 }
 
 }  // namespace

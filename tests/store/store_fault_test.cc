@@ -22,8 +22,8 @@
 namespace {
 
 const char* const kHelper = STORE_SAVE_HELPER;
-const char* const kMessageStart = "objedit: could not save the picture into objects: ";
-const char* const kPictureKept = "; the picture is kept in the history: objtool restore 1";
+const char* const kMessageStart = "objedit: could not save the picture: objects: ";
+const char* const kPictureKept = "; it is kept in the history: objtool restore 1";
 
 // One system call of a save: its name, which call of that name it is
 // counted from the start of the process (strace's when=), and its trace line.
@@ -113,7 +113,7 @@ class StoreFault : public ::testing::Test {
   // history has none.
   std::vector<std::string> HistoryContents() {
     StoreHistory history;
-    std::string error;
+    Failure error;
     EXPECT_TRUE(history.Open(folder_ + "/" + kStoreName, false, &error)) << error;
     std::vector<std::string> contents;
     for (const HistoryEntry& entry : history.Entries()) contents.push_back(ReadFileOrDie(history.PathOf(entry)));
@@ -124,7 +124,7 @@ class StoreFault : public ::testing::Test {
   // the new files of killed writes.
   std::vector<std::string> HistoryLeftovers() {
     StoreHistory history;
-    std::string error;
+    Failure error;
     std::vector<std::string> leftovers;
     if (!history.Open(folder_ + "/" + kStoreName, false, &error) || !history.exists()) return leftovers;
     for (const std::string& name : FolderEntries(history.folder())) {
@@ -267,11 +267,11 @@ TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
     const char* error;
     std::string message;
   } cases[] = {
-      {"write", "ENOSPC", "could not write objects: No space left on device"},
-      {"write", "EDQUOT", "could not write objects: Disk quota exceeded"},
-      {"fsync", "EIO", "could not flush objects to disk: Input/output error"},
-      {"close", "EIO", "could not close objects: Input/output error"},
-      {"renameat", "EXDEV", "could not replace objects: Invalid cross-device link"},
+      {"write", "ENOSPC", "No space left on device"},
+      {"write", "EDQUOT", "Disk quota exceeded"},
+      {"fsync", "EIO", "could not flush to disk: Input/output error"},
+      {"close", "EIO", "could not close: Input/output error"},
+      {"renameat", "EXDEV", "could not put the new file in place: Invalid cross-device link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.error);
@@ -411,9 +411,9 @@ TEST_F(StoreFaultInPlace, FailureBeforeTheFirstChangedByteLeavesTheStore) {
     const char* error;
     std::string message;
   } cases[] = {
-      {"fallocate", "ENOSPC", "could not reserve space for objects: No space left on device"},
-      {"fallocate", "EOPNOTSUPP", "could not write objects in place: its file system cannot reserve space"},
-      {"write", "ENOSPC", "could not write objects: No space left on device"},
+      {"fallocate", "ENOSPC", "could not reserve space: No space left on device"},
+      {"fallocate", "EOPNOTSUPP", "could not write in place: its file system cannot reserve space"},
+      {"write", "ENOSPC", "No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.error);

@@ -45,3 +45,8 @@ bool OnPath(const std::string& program) {
   }
   return false;
 }
+
+::testing::AssertionResult Saved(const SaveReport& report) {
+  if (report.saved()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not saved: " << *report.failure;
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "store/store.h"
 #include "support/run_program.h"
 
@@ -17,3 +19,6 @@ std::vector<std::string> Lines(const std::string& text);
 
 // Whether a program of that name is on PATH.
 bool OnPath(const std::string& program);
+
+// Passes when the save was done; otherwise says what failed.
+::testing::AssertionResult Saved(const SaveReport& report);

@@ -49,25 +49,25 @@ class StoreHistoryTest : public ::testing::Test {
   std::vector<HistoryEntry> Entries(StoreHistory* history = nullptr) {
     StoreHistory local;
     StoreHistory& h = history ? *history : local;
-    std::string error;
+    Failure error;
     EXPECT_TRUE(h.Open(dir_.File(kStoreName), false, &error)) << error;
     return h.Entries();
   }
   std::string Content(const HistoryEntry& entry) {
     StoreHistory history;
-    std::string error;
+    Failure error;
     EXPECT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
     return ReadFileOrDie(history.PathOf(entry));
   }
-  // A save of an all-`value` floor that collects what it tells.
-  bool SaveFloor(int value, std::string* error, std::vector<std::string>* told = nullptr,
-                 std::chrono::milliseconds wait = kLockWait) {
+  // A save of an all-`value` floor that collects the stores it waited for.
+  SaveReport SaveFloor(int value, std::vector<std::string>* waited = nullptr,
+                       std::chrono::milliseconds wait = kLockWait) {
     SaveSettings settings;
     settings.lock_wait = wait;
-    settings.tell = [told](const std::string& line) {
-      if (told) told->push_back(line);
+    settings.waiting = [waited](const std::string& store) {
+      if (waited) waited->push_back(store);
     };
-    return RewriteStore(ObjectKind::floor, Filled(value), error, settings);
+    return RewriteStore(ObjectKind::floor, Filled(value), settings);
   }
 
   ScopedTempDir dir_;
@@ -92,7 +92,7 @@ TEST_F(StoreHistoryTest, RootFromXdgStateHomeOrHome) {
     c.state ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
     c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
     std::string root;
-    std::string error;
+    Failure error;
     EXPECT_EQ(HistoryRoot(&root, &error), c.root != nullptr) << error;
     if (c.root) {
       EXPECT_EQ(root, c.root);
@@ -104,8 +104,7 @@ TEST_F(StoreHistoryTest, SaveKeepsTheOldStoreByteForByteOncePerContent) {
   // loose text that a save rewrites: the entry keeps it as it was
   const std::string loose = "  1 2\t3\n+4 005\n";
   WriteFileOrDie(kStoreName, loose);
-  std::string error;
-  ASSERT_TRUE(SaveFloor(9, &error)) << error;
+  ASSERT_TRUE(Saved(SaveFloor(9)));
   StoreHistory history;
   std::vector<HistoryEntry> entries = Entries(&history);
   ASSERT_EQ(entries.size(), 1u);
@@ -118,9 +117,9 @@ TEST_F(StoreHistoryTest, SaveKeepsTheOldStoreByteForByteOncePerContent) {
   // the same old store again is not kept twice; a save of the same picture
   // keeps the store it replaced
   WriteFileOrDie(kStoreName, loose);
-  ASSERT_TRUE(SaveFloor(9, &error)) << error;
+  ASSERT_TRUE(Saved(SaveFloor(9)));
   EXPECT_EQ(Entries().size(), 1u);
-  ASSERT_TRUE(SaveFloor(9, &error)) << error;
+  ASSERT_TRUE(Saved(SaveFloor(9)));
   ASSERT_EQ(Entries().size(), 2u);
   EXPECT_EQ(Content(Entries()[1]), ReadFileOrDie(kStoreName));
   // names sort in the order of keeping
@@ -128,11 +127,10 @@ TEST_F(StoreHistoryTest, SaveKeepsTheOldStoreByteForByteOncePerContent) {
 }
 
 TEST_F(StoreHistoryTest, MissingOrEmptyStoreKeepsNothing) {
-  std::string error;
-  ASSERT_TRUE(SaveFloor(3, &error)) << error;  // missing
+  ASSERT_TRUE(Saved(SaveFloor(3)));  // missing
   EXPECT_TRUE(Entries().empty());
   WriteFileOrDie(kStoreName, "");
-  ASSERT_TRUE(SaveFloor(3, &error)) << error;
+  ASSERT_TRUE(Saved(SaveFloor(3)));
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -140,9 +138,9 @@ TEST_F(StoreHistoryTest, LinkAndPathShareOneHistory) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   WriteFileOrDie("sub/objects", old_text_);
   ASSERT_EQ(symlink("sub/objects", "link"), 0);
-  std::string error;
-  ASSERT_TRUE(RewriteStoreAt("link", ObjectKind::wall, Filled(1), &error)) << error;
-  ASSERT_TRUE(RewriteStoreAt("./sub/../sub/objects", ObjectKind::wall, Filled(2), &error)) << error;
+  Failure error;
+  ASSERT_TRUE(Saved(RewriteStoreAt("link", ObjectKind::wall, Filled(1))));
+  ASSERT_TRUE(Saved(RewriteStoreAt("./sub/../sub/objects", ObjectKind::wall, Filled(2))));
   StoreHistory history;
   ASSERT_TRUE(history.Open(dir_.File("sub/objects"), false, &error)) << error;
   EXPECT_EQ(history.Entries().size(), 2u);
@@ -151,7 +149,7 @@ TEST_F(StoreHistoryTest, LinkAndPathShareOneHistory) {
 
 TEST_F(StoreHistoryTest, KeepsTheNewest100AndTheNewestOfEachReason) {
   StoreHistory history;
-  std::string error;
+  Failure error;
   ASSERT_TRUE(history.Open(dir_.File(kStoreName), true, &error)) << error;
   const std::string discarded = "discarded\n";
   ASSERT_TRUE(history.Keep(HistoryReason::kDiscarded, 1, {-1, &discarded}, true, &error)) << error;
@@ -179,39 +177,41 @@ TEST_F(StoreHistoryTest, KeepsTheNewest100AndTheNewestOfEachReason) {
 // which stops root as well as anyone.
 TEST_F(StoreHistoryTest, UnwritableHistoryWarnsOrRefuses) {
   WriteFileOrDie(dir_.state() + "/objedit", "in the way");
+  const std::string history = dir_.state() + "/objedit/history";
   const struct {
     const char* what;
     std::string store;
     bool saved;
-    std::string said;  // the warning, or the error
+    int unread_line;  // of a refused save
   } cases[] = {
-      {"a store read whole: saved with one warning", old_text_, true,
-       "the old objects was not kept in its history: could not make " + dir_.state() +
-           "/objedit/history: Not a directory"},
-      {"a store with text not read: refused", "1\n2\n3\n4\n5.0\n6\n", false,
-       "objects holds text from line 5 on that this save would drop, and its history could not "
-       "keep a copy (could not make " + dir_.state() + "/objedit/history: Not a directory); the "
-       "picture could not be kept either: could not make " + dir_.state() +
-           "/objedit/history: Not a directory"},
-      {"integers past the 576th: refused", old_text_ + "7\n", false, ""},
+      {"a store read whole: saved with a warning", old_text_, true, 0},
+      {"a store with text not read: refused", "1\n2\n3\n4\n5.0\n6\n", false, 5},
+      {"integers past the 576th: refused", old_text_ + "7\n", false, 577},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileOrDie(kStoreName, c.store);
-    std::string error;
-    std::vector<std::string> told;
-    EXPECT_EQ(SaveFloor(9, &error, &told), c.saved);
+    std::vector<std::string> waited;
+    const SaveReport report = SaveFloor(9, &waited);
+    EXPECT_EQ(report.saved(), c.saved);
+    EXPECT_TRUE(waited.empty());
+    // the history's failure, whether it warns or refuses
+    ASSERT_TRUE(report.history_failure);
+    EXPECT_EQ(report.history_failure->step, Step::kMakeFolder);
+    EXPECT_EQ(report.history_failure->path, history);
+    EXPECT_EQ(report.history_failure->error, ENOTDIR);
+    EXPECT_EQ(report.dropped_line, 0);
     if (c.saved) {
-      EXPECT_EQ(told, std::vector<std::string>{c.said});
       StorePictures expected = DistinctPictures();
       expected[1] = Filled(9);
       EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
     } else {
-      EXPECT_TRUE(told.empty());
-      if (!c.said.empty()) {
-        EXPECT_EQ(error, c.said);
-      }
-      EXPECT_NE(error.find("on that this save would drop"), std::string::npos) << error;
+      EXPECT_EQ(report.failure->step, Step::kUnkeptText);
+      EXPECT_EQ(report.failure->path, kStoreName);
+      EXPECT_EQ(report.failure->detail, std::to_string(c.unread_line));
+      // nor could the picture be kept
+      ASSERT_TRUE(report.picture_failure);
+      EXPECT_EQ(report.picture_failure->path, history);
       EXPECT_EQ(ReadFileOrDie(kStoreName), c.store) << "the store is untouched";
     }
   }
@@ -220,14 +220,27 @@ TEST_F(StoreHistoryTest, UnwritableHistoryWarnsOrRefuses) {
 TEST_F(StoreHistoryTest, DroppedTextIsToldAfterTheSaveAndKept) {
   const std::string old_store = "1\n2\n3\n4\n5.0\n6\n";
   WriteFileOrDie(kStoreName, old_store);
-  std::string error;
-  std::vector<std::string> told;
-  ASSERT_TRUE(SaveFloor(9, &error, &told)) << error;
-  EXPECT_EQ(told, std::vector<std::string>{
-                      "objects: reading stopped at line 5, so the text from there on is not in the "
-                      "saved store; objtool restore 1 gives the old store back"});
+  const SaveReport report = SaveFloor(9);
+  ASSERT_TRUE(Saved(report));
+  EXPECT_EQ(report.store, kStoreName);
+  EXPECT_EQ(report.dropped_line, 5);
+  EXPECT_FALSE(report.history_failure);
   ASSERT_EQ(Entries().size(), 1u);
   EXPECT_EQ(Content(Entries()[0]), old_store);
+}
+
+// A store given back byte for byte keeps the text the reading stops at:
+// nothing is dropped then.
+TEST_F(StoreHistoryTest, ReplacingWithTheSameTextDropsNothing) {
+  const std::string old_store = "1\n2\n3\n4\n5.0\n6\n";
+  WriteFileOrDie(kStoreName, old_store);
+  SaveReport report = ReplaceStoreAt(kStoreName, old_store);
+  ASSERT_TRUE(Saved(report));
+  EXPECT_EQ(report.dropped_line, 0);
+  report = ReplaceStoreAt(kStoreName, "1\n2\n3\n4\n5.0\n7\n");
+  ASSERT_TRUE(Saved(report));
+  EXPECT_EQ(report.dropped_line, 5) << "the old text from line 5 on differs";
+  EXPECT_EQ(ReadFileOrDie(kStoreName), "1\n2\n3\n4\n5.0\n7\n");
 }
 
 // Another process holds the folder's lock for the whole test.
@@ -235,36 +248,39 @@ TEST_F(StoreHistoryTest, WaitForAnotherSaveIsBounded) {
   WriteFileOrDie(kStoreName, old_text_);
   const pid_t holder = HoldFolderLock(-1);
   ASSERT_GT(holder, 0);
-  std::string error;
-  std::vector<std::string> told;
-  EXPECT_FALSE(SaveFloor(9, &error, &told, std::chrono::milliseconds(300)));
+  std::vector<std::string> waited;
+  const SaveReport report = SaveFloor(9, &waited, std::chrono::milliseconds(300));
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(told, std::vector<std::string>{"waiting for another save of objects\u2026"});
-  EXPECT_EQ(error,
-            "another save of objects did not end within 0.3 s; the picture is kept in the history: "
-            "objtool restore 1");
+  EXPECT_EQ(waited, std::vector<std::string>{kStoreName});
+  ASSERT_FALSE(report.saved());
+  EXPECT_EQ(report.failure->step, Step::kWait);
+  EXPECT_EQ(report.failure->path, kStoreName);
+  EXPECT_EQ(report.failure->detail, "0.3 s");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
   std::vector<HistoryEntry> entries = Entries();
   ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(report.picture_entry, entries[0].name);
   EXPECT_EQ(entries[0].reason, HistoryReason::kDiscarded);
   EXPECT_EQ(entries[0].kind, 1);
   EXPECT_EQ(Content(entries[0]), StoreText({Filled(9), Filled(9), Filled(9)}));
   // with the lock free again the save goes through, and says nothing
-  told.clear();
-  EXPECT_TRUE(SaveFloor(9, &error, &told, std::chrono::milliseconds(300))) << error;
-  EXPECT_TRUE(told.empty());
+  waited.clear();
+  const SaveReport again = SaveFloor(9, &waited, std::chrono::milliseconds(300));
+  EXPECT_TRUE(Saved(again));
+  EXPECT_TRUE(waited.empty());
+  EXPECT_FALSE(again.history_failure);
+  EXPECT_EQ(again.dropped_line, 0);
 }
 
 TEST_F(StoreHistoryTest, SaveWaitsWhileAnotherOneEnds) {
   WriteFileOrDie(kStoreName, old_text_);
   const pid_t holder = HoldFolderLock(200);
   ASSERT_GT(holder, 0);
-  std::string error;
-  std::vector<std::string> told;
-  EXPECT_TRUE(SaveFloor(9, &error, &told, std::chrono::milliseconds(5000))) << error;
+  std::vector<std::string> waited;
+  EXPECT_TRUE(Saved(SaveFloor(9, &waited, std::chrono::milliseconds(5000))));
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(told, std::vector<std::string>{"waiting for another save of objects\u2026"});
+  EXPECT_EQ(waited, std::vector<std::string>{kStoreName});
 }
 
 // What a user sees when another save holds the store for longer than the
@@ -278,8 +294,8 @@ TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
   EXPECT_TRUE(run.exited(1)) << run.output;
   EXPECT_EQ(run.output,
             "objedit: waiting for another save of objects\u2026\n"
-            "objedit: could not save the picture into objects: another save of objects did not end "
-            "within 0.2 s; the picture is kept in the history: objtool restore 1\n");
+            "objedit: could not save the picture: objects: another save did not end within 0.2 s; "
+            "it is kept in the history: objtool restore 1\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
 }
 

@@ -1,6 +1,8 @@
 // The reading opens: the editor's LoadImage, the open dialog's ReadStore
 // and ReadStoreAt, each in a fresh working folder.
 #include <fcntl.h>
+#include <cerrno>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,7 +218,7 @@ TEST_F(StoreLoad, ReadStoreAtCountsIntegers) {
     StorePictures read;
     read.fill(Filled(9));
     int integers = -1;
-    std::string error;
+    Failure error;
     EXPECT_TRUE(ReadStoreAt("copy", &read, &integers, &error)) << error;
     EXPECT_EQ(integers, c.integers);
     for (int i = 0; i < kStoreIntegers; ++i) {
@@ -232,17 +234,21 @@ TEST_F(StoreLoad, ReadStoreAtRefusals) {
   ASSERT_EQ(mkfifo("fifo", 0664), 0);
   const struct {
     const char* path;
-    const char* error;
+    Step step;
+    int error;
   } cases[] = {
-      {"missing", "could not open missing: No such file or directory"},
-      {"folder", "folder is a directory"},
-      {"fifo", "fifo is not a regular file"},
+      {"missing", Step::kOpen, ENOENT},
+      {"folder", Step::kIsDirectory, 0},
+      {"fifo", Step::kNotRegular, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     StorePictures read;
-    std::string error;
+    Failure error;
     EXPECT_FALSE(ReadStoreAt(c.path, &read, nullptr, &error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.step, c.step);
+    EXPECT_EQ(error.path, c.path);
+    EXPECT_EQ(error.error, c.error);
   }
   EXPECT_FALSE(FileExists("missing"));
 }

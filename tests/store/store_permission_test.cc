@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kHelper = STORE_SAVE_HELPER;
-const char* const kMessageStart = "objedit: could not save the picture into objects: ";
+const char* const kMessageStart = "objedit: could not save the picture: objects: ";
 
 class StorePermission : public ::testing::Test {
  protected:
@@ -62,10 +62,10 @@ TEST_F(StorePermission, SavesOnlyWhereAllowed) {
     const char* error;  // nullptr: the save succeeds
   } cases[] = {
       {"read-only folder, writable store", 0555, 0666, nullptr},
-      {"read-only store", 0777, 0444, "objects is read-only"},
-      {"read-only folder and store", 0555, 0444, "objects is read-only"},
-      {"unreadable store", 0777, 0222, "could not read objects: Permission denied"},
-      {"read-only folder, no store", 0555, -1, "could not create objects: Permission denied"},
+      {"read-only store", 0777, 0444, "is read-only"},
+      {"read-only folder and store", 0555, 0444, "is read-only"},
+      {"unreadable store", 0777, 0222, "could not read: Permission denied"},
+      {"read-only folder, no store", 0555, -1, "could not create: Permission denied"},
       {"writable folder, no store", 0777, -1, nullptr},
       {"writable folder, another user's store", 0777, 0646, nullptr},
   };
@@ -93,7 +93,7 @@ TEST_F(StorePermission, SavesOnlyWhereAllowed) {
     if (c.error) {
       EXPECT_TRUE(run.exited(1)) << run.output;
       EXPECT_EQ(run.output, kMessageStart + std::string(c.error) +
-                                "; the picture is kept in the history: objtool restore 1\n");
+                                "; it is kept in the history: objtool restore 1\n");
       if (c.store >= 0) {
         EXPECT_EQ(ReadFileOrDie(store), old_text_);
         EXPECT_EQ(after, std::vector<std::string>{kStoreName});
@@ -144,8 +144,8 @@ TEST_F(StorePermission, InPlaceSaveUnderAFileSizeLimitLeavesTheStore) {
   ProgramRun run = save(old_text_.size());
   EXPECT_TRUE(run.exited(1)) << run.output;
   const std::string message = std::string(kMessageStart) +
-                              "could not write objects: File too large (over the file size limit); "
-                              "the picture could not be kept either: ";
+                              "File too large (over the file size limit); "
+                              "it could not be kept in the history either: ";
   EXPECT_EQ(run.output.rfind(message, 0), 0u) << run.output;
   EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
   EXPECT_EQ(ReadFileOrDie(store), old_text_);

@@ -7,7 +7,7 @@
 //                                             the fault tests must catch
 //
 // KIND is 0 wall, 1 floor, 2 player; the picture has every cell VALUE.
-// What the save tells goes to standard error as objedit says it.
+// What the save did goes to standard error in objedit's lines.
 // The save lies between two access() calls on the names "store-save-begins"
 // and "store-save-ends", which mark it in a system call trace.
 #include <fcntl.h>
@@ -17,19 +17,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "screens/objedit_lines.h"
 #include "store/store.h"
 
 namespace {
 
-bool NaiveSave(ObjectKind kind, const ObjectImage& edited, std::string* error) {
+bool NaiveSave(ObjectKind kind, const ObjectImage& edited) {
   StorePictures pictures;
   int integers;
-  ReadStoreAt(kStoreName, &pictures, &integers, error);
+  Failure unread;
+  ReadStoreAt(kStoreName, &pictures, &integers, &unread);
   pictures[static_cast<int>(kind)] = edited;
   std::string text = StoreText(pictures);
   int fd = open(kStoreName, O_WRONLY | O_CREAT | O_TRUNC, 0664);
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    *error = "naive save failed";
+    std::fprintf(stderr, "naive save failed\n");
     return false;
   }
   close(fd);
@@ -49,17 +51,20 @@ int main(int argc, char** argv) {
   edited.fill(std::atoi(argv[3]));
 
   SaveSettings settings;
-  settings.tell = [](const std::string& line) { std::fprintf(stderr, "objedit: %s\n", line.c_str()); };
+  settings.waiting = [](const std::string& store) {
+    std::fprintf(stderr, "%s\n", WaitingLine(store).c_str());
+  };
   if (argc == 5) settings.lock_wait = std::chrono::milliseconds(std::atoi(argv[4]));
 
-  std::string error;
   access("store-save-begins", F_OK);
-  bool saved = mode == "naive" ? NaiveSave(kind, edited, &error)
-                               : RewriteStore(kind, edited, &error, settings);
-  access("store-save-ends", F_OK);
-  if (!saved) {
-    std::fprintf(stderr, "objedit: could not save the picture into objects: %s\n", error.c_str());
-    return 1;
+  if (mode == "naive") {
+    const bool saved = NaiveSave(kind, edited);
+    access("store-save-ends", F_OK);
+    return saved ? 0 : 1;
   }
-  return 0;
+  const SaveReport report = RewriteStore(kind, edited, settings);
+  access("store-save-ends", F_OK);
+  const std::string message = SaveMessage(report);
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  return report.saved() ? 0 : 1;
 }

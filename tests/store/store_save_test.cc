@@ -34,8 +34,7 @@ TEST_F(StoreSave, EachKindReplacesOnlyItsPicture) {
   for (int kind = 0; kind < kKindCount; ++kind) {
     WriteFileOrDie(kStoreName, StoreText(pictures_));
     ObjectImage edited = Filled(12);
-    std::string error;
-    ASSERT_TRUE(RewriteStore(static_cast<ObjectKind>(kind), edited, &error)) << error;
+    ASSERT_TRUE(Saved(RewriteStore(static_cast<ObjectKind>(kind), edited)));
     StorePictures expected = pictures_;
     expected[kind] = edited;
     EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected)) << "kind " << kind;
@@ -47,8 +46,7 @@ TEST_F(StoreSave, FloorChangesOnlyLines193To384) {
   WriteFileOrDie(kStoreName, old_text);
   ObjectImage edited;
   for (int i = 0; i < kImageCells; ++i) edited[i] = (pictures_[1][i] + 1) % 16;
-  std::string error;
-  ASSERT_TRUE(RewriteStore(ObjectKind::floor, edited, &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStore(ObjectKind::floor, edited)));
   const std::string new_text = ReadFileOrDie(kStoreName);
   ASSERT_EQ(new_text.back(), '\n');
   std::vector<std::string> old_lines = Lines(old_text), new_lines = Lines(new_text);
@@ -65,10 +63,9 @@ TEST_F(StoreSave, FloorChangesOnlyLines193To384) {
 
 TEST_F(StoreSave, FirstSaveCreatesStoreUnderUmask) {
   mode_t old = umask(027);
-  std::string error;
-  bool saved = RewriteStore(ObjectKind::player, Filled(5), &error);
+  const SaveReport report = RewriteStore(ObjectKind::player, Filled(5));
   umask(old);
-  ASSERT_TRUE(saved) << error;
+  ASSERT_TRUE(Saved(report));
   EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText({Filled(0), Filled(0), Filled(5)}));
   EXPECT_EQ(StatOf(kStoreName).st_mode & 07777, 0640u);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
@@ -84,8 +81,7 @@ TEST_F(StoreSave, WritesBackWhatItReadsAndDropsTheRest) {
   for (const std::string& line : Lines(StoreText(pictures))) loose += "\t" + line + "  ";
   loose += "77 junk\n";
   WriteFileOrDie(kStoreName, loose);
-  std::string error;
-  ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(3), &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStore(ObjectKind::floor, Filled(3))));
   pictures[1] = Filled(3);
   const std::string text = ReadFileOrDie(kStoreName);
   EXPECT_EQ(text, StoreText(pictures));
@@ -97,8 +93,7 @@ TEST_F(StoreSave, UnreadCellsOfShortStoreBecomeZero) {
   for (int i = 0; i < 300; ++i) text += std::to_string(pictures_[i / kImageCells][i % kImageCells]) + " ";
   text += "oops 4 4 4";
   WriteFileOrDie(kStoreName, text);
-  std::string error;
-  ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(8), &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStore(ObjectKind::player, Filled(8))));
   StorePictures expected{};
   expected[0] = pictures_[0];
   for (int i = 0; i < 300 - kImageCells; ++i) expected[1][i] = pictures_[1][i];
@@ -111,8 +106,7 @@ TEST_F(StoreSave, KeepsPermissionBits) {
     WriteFileOrDie(kStoreName, StoreText(pictures_));
     ASSERT_EQ(chmod(kStoreName, mode), 0);
     ino_t old_inode = StatOf(kStoreName).st_ino;
-    std::string error;
-    ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+    ASSERT_TRUE(Saved(RewriteStore(ObjectKind::wall, Filled(1))));
     struct stat st = StatOf(kStoreName);
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_NE(st.st_ino, old_inode);  // a new file took the store's place
@@ -124,8 +118,7 @@ TEST_F(StoreSave, KeepsOwnerWherePermitted) {
   WriteFileOrDie(kStoreName, StoreText(pictures_));
   ASSERT_EQ(chown(kStoreName, 65534, 65534), 0);
   ASSERT_EQ(chmod(kStoreName, 0640), 0);
-  std::string error;
-  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStore(ObjectKind::wall, Filled(1))));
   struct stat st = StatOf(kStoreName);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
@@ -149,8 +142,7 @@ TEST_F(StoreSave, SymbolicLinkStaysALink) {
     SCOPED_TRACE(c.name);
     if (c.exists) WriteFileOrDie(c.file, StoreText(pictures_));
     for (const auto& [link, target] : c.links) ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    std::string error;
-    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(14), &error)) << error;
+    ASSERT_TRUE(Saved(RewriteStore(ObjectKind::floor, Filled(14))));
     StorePictures expected = c.exists ? pictures_ : StorePictures{};
     expected[1] = Filled(14);
     EXPECT_EQ(ReadFileOrDie(c.file), StoreText(expected));
@@ -175,12 +167,12 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
   const struct {
     const char* name;
     const char* make;  // what "objects" is made as
-    const char* error;
+    Step step;
   } cases[] = {
-      {"directory", "dir", "objects is a directory"},
-      {"link to a directory", "link:folder", "objects is a directory"},
-      {"link to a fifo", "link:fifo", "objects is not a regular file"},
-      {"fifo", "fifo", "objects is not a regular file"},
+      {"directory", "dir", Step::kIsDirectory},
+      {"link to a directory", "link:folder", Step::kIsDirectory},
+      {"link to a fifo", "link:fifo", Step::kNotRegular},
+      {"fifo", "fifo", Step::kNotRegular},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,9 +185,12 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
       ASSERT_EQ(symlink(make.substr(5).c_str(), kStoreName), 0);
     }
     std::vector<std::string> before = FolderEntries(".");
-    std::string error;
-    EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
-    EXPECT_EQ(error, std::string(c.error) + "; the picture is kept in the history: objtool restore 1");
+    const SaveReport report = RewriteStore(ObjectKind::wall, Filled(1));
+    ASSERT_FALSE(report.saved());
+    EXPECT_EQ(report.failure->step, c.step);
+    EXPECT_EQ(report.failure->path, kStoreName);
+    EXPECT_EQ(report.failure->error, 0);
+    EXPECT_FALSE(report.picture_entry.empty()) << "the picture is kept in the history";
     EXPECT_EQ(FolderEntries("."), before);
     EXPECT_TRUE(FolderEntries("folder").empty());
     if (make == "dir") {
@@ -208,11 +203,16 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
 
 TEST_F(StoreSave, MissingFolderIsReported) {
   ASSERT_EQ(symlink("gone/objects", kStoreName), 0);
-  std::string error;
-  EXPECT_FALSE(RewriteStore(ObjectKind::wall, Filled(1), &error));
-  EXPECT_EQ(error,
-            "could not open the folder of objects: No such file or directory; the picture could not "
-            "be kept either: could not find the folder of objects: No such file or directory");
+  const SaveReport report = RewriteStore(ObjectKind::wall, Filled(1));
+  ASSERT_FALSE(report.saved());
+  EXPECT_EQ(report.failure->step, Step::kFolder);
+  EXPECT_EQ(report.failure->path, kStoreName);
+  EXPECT_EQ(report.failure->error, ENOENT);
+  EXPECT_TRUE(report.picture_entry.empty());
+  ASSERT_TRUE(report.picture_failure);
+  EXPECT_EQ(report.picture_failure->step, Step::kFolder);
+  EXPECT_EQ(report.picture_failure->path, kStoreName);
+  EXPECT_EQ(report.picture_failure->error, ENOENT);
 }
 
 TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {
@@ -220,23 +220,22 @@ TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {
   WriteFileOrDie(".objects.new-4242-0", "12\n");
   WriteFileOrDie(".objects.new-1-7", "");
   WriteFileOrDie(".other.new-1-0", "not ours");
-  std::string error;
-  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(2), &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStore(ObjectKind::wall, Filled(2))));
   EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{".other.new-1-0", "objects"}));
 }
 
 TEST_F(StoreSave, SaveStoreAtReplacesAllThree) {
   WriteFileOrDie("elsewhere", "1 2 3");
-  std::string error;
-  ASSERT_TRUE(SaveStoreAt("elsewhere", pictures_, &error)) << error;
+  ASSERT_TRUE(Saved(SaveStoreAt("elsewhere", pictures_)));
   EXPECT_EQ(ReadFileOrDie("elsewhere"), StoreText(pictures_));
-  ASSERT_TRUE(RewriteStoreAt(dir_.File("elsewhere"), ObjectKind::player, Filled(0), &error)) << error;
+  ASSERT_TRUE(Saved(RewriteStoreAt(dir_.File("elsewhere"), ObjectKind::player, Filled(0))));
   EXPECT_EQ(ReadFileOrDie("elsewhere"), StoreText({pictures_[0], pictures_[1], Filled(0)}));
   EXPECT_FALSE(FileExists(kStoreName));
 }
 
 // Runs a save in a child whose files may grow to `limit` bytes only, and
-// gives back its result.
+// gives back its result: the facts of the failures of the save and of the
+// picture's keeping, as "STEP ERRNO PATH" lines.
 bool SaveUnderFileSizeLimit(rlim_t limit, std::string* error) {
   int pipe_fds[2];
   EXPECT_EQ(pipe(pipe_fds), 0);
@@ -246,10 +245,16 @@ bool SaveUnderFileSizeLimit(rlim_t limit, std::string* error) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     struct rlimit rl = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &rl);
-    std::string child_error;
-    bool saved = RewriteStore(ObjectKind::floor, Filled(13), &child_error);
-    if (write(pipe_fds[1], child_error.data(), child_error.size()) < 0) _exit(3);
-    _exit(saved ? 0 : 1);
+    const SaveReport report = RewriteStore(ObjectKind::floor, Filled(13));
+    std::string facts;
+    for (const std::optional<Failure>& failure : {report.failure, report.picture_failure}) {
+      if (failure) {
+        facts += std::to_string(static_cast<int>(failure->step)) + " " +
+                 std::to_string(failure->error) + " " + failure->path + "\n";
+      }
+    }
+    if (write(pipe_fds[1], facts.data(), facts.size()) < 0) _exit(3);
+    _exit(report.saved() ? 0 : 1);
   }
   close(pipe_fds[1]);
   char buffer[512];
@@ -273,10 +278,12 @@ TEST_F(StoreSave, ShortWriteLeavesOldStore) {
   std::string error;
   EXPECT_FALSE(SaveUnderFileSizeLimit(1000, &error));
   // nothing is written past the limit, and the picture is too large to keep
-  EXPECT_EQ(error.rfind("could not write objects: File too large (over the file size limit); the "
-                        "picture could not be kept either: could not write in " + dir_.state(), 0),
-            0u)
-      << error;
+  const std::string write_failure = std::to_string(static_cast<int>(Step::kWrite)) + " " +
+                                    std::to_string(EFBIG) + " ";
+  const std::vector<std::string> facts = Lines(error);
+  ASSERT_EQ(facts.size(), 2u) << error;
+  EXPECT_EQ(facts[0], write_failure + kStoreName);
+  EXPECT_EQ(facts[1].rfind(write_failure + dir_.state() + "/objedit/history/", 0), 0u) << error;
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
   // with room enough the same save succeeds
@@ -298,8 +305,7 @@ TEST_F(StoreSave, ConcurrentSavesOfDifferentKindsKeepBoth) {
       if (read(start[0], &go, 1) != 0) _exit(4);  // both begin when the pipe closes
       for (int round = 0; round < kRounds; ++round) {
         const int32_t value = 1000 * (kind + 1) + round;
-        std::string error;
-        if (!RewriteStore(static_cast<ObjectKind>(kind), Filled(value), &error)) _exit(2);
+        if (!RewriteStore(static_cast<ObjectKind>(kind), Filled(value)).saved()) _exit(2);
         // until this child saves again, its picture must stay in the store
         ObjectImage mine;
         LoadImage(kind + 1, mine);

@@ -31,12 +31,12 @@ class HistoryCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileOrDie(kStoreName, StoreText(pictures_));
-    std::string error;
     // entry 3: the first store; entry 2: a picture left without a kind;
     // entry 1: the store before the player was saved
-    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(9), &error)) << error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::floor, Filled(9)).saved());
+    Failure error;
     ASSERT_TRUE(KeepPicture(kStoreName, -1, Filled(3), &error)) << error;
-    ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(2), &error)) << error;
+    ASSERT_TRUE(RewriteStore(ObjectKind::player, Filled(2)).saved());
   }
   ToolRun Run(const std::vector<std::string>& args) { return RunTool(args, dir_.path()); }
 
@@ -75,10 +75,10 @@ TEST_F(HistoryCommand, ListsNewestFirstWithHowEachDiffers) {
 // Every column starts at the same place on every line, after a space, also
 // when a reason or a difference is longer than the columns' least widths.
 TEST_F(HistoryCommand, ColumnsNeverRunTogether) {
-  std::string error;
+  Failure error;
   // entry 5 (the first store) now differs in all three kinds; entry 1 is a
   // picture left for the player
-  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1), &error)) << error;
+  ASSERT_TRUE(RewriteStore(ObjectKind::wall, Filled(1)).saved());
   ASSERT_TRUE(KeepPicture(kStoreName, 2, Filled(5), &error)) << error;
   const ToolRun run = Run({"history", "--plain"});
   ASSERT_EQ(run.exit_code, 0) << run.err;

@@ -386,9 +386,8 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
-            "objtool: o/o: could not open the folder of it: No such file or directory; the "
-            "picture could not be kept either: could not find the folder of o/o: No such file "
-            "or directory\n");
+            "objtool: o/o: could not open its folder: No such file or directory; the picture could "
+            "not be kept either: could not open its folder: No such file or directory\n");
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
@@ -428,7 +427,7 @@ TEST(ObjtoolExportImport, ExportRefusesAValueWithoutAColour) {
 
   run = RunTool({"export", "-o", "missing/out.png", "-k", "floor"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "objtool: missing/out.png: No such file or directory\n");
+  EXPECT_EQ(run.err, "objtool: missing/out.png: could not open its folder: No such file or directory\n");
 }
 
 }  // namespace

@@ -29,8 +29,11 @@ bool WritePicturePng(const std::string& path, const StorePictures& pictures, int
     *error = "cannot create " + path;
     return false;
   }
+  Failure failure;
   const bool ok = WriteIndexedPngTo(fd, image.width(), image.height(), 16,
-                                    [&](int y, uint8_t* row) { image.Row(y, row); }, error);
+                                    [&](int y, uint8_t* row) { image.Row(y, row); }, path,
+                                    &failure);
+  if (!ok) *error = Reason(failure);
   return close(fd) == 0 && ok;
 }
 

@@ -190,12 +190,11 @@ TEST(StoreCheck, PassesWhatTheEditorWrites) {
 
   // a store written by the editor's own save, with every colour 0 to 15
   ScopedTempDir folder;
-  std::string error;
   const StorePictures pictures = PalettePictures();
   for (int kind = 0; kind < kKindCount; ++kind) {
-    ASSERT_TRUE(RewriteStoreAt(folder.File("objects"), static_cast<ObjectKind>(kind),
-                               pictures[kind], &error))
-        << error;
+    const SaveReport report =
+        RewriteStoreAt(folder.File("objects"), static_cast<ObjectKind>(kind), pictures[kind]);
+    ASSERT_TRUE(report.saved()) << *report.failure;
   }
   const std::string text = ReadFileOrDie(folder.File("objects"));
   ASSERT_EQ(text, StoreText(pictures));

@@ -1,45 +1,50 @@
-#include "tools/file_access.h"
+#include "files/byte_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-InputFile::~InputFile() {
+ByteSource::ByteSource(int fd, off_t at) : fd_(fd), at_(at), data_(buffer_) {}
+
+ByteSource::ByteSource(const char* text, size_t size) : data_(text), size_(size), ended_(true) {}
+
+ByteSource::~ByteSource() {
   if (owned_) close(fd_);
 }
 
-bool InputFile::Open(const std::string& path, std::string* error) {
+bool ByteSource::Open(const std::string& path, Failure* failure) {
   if (path == "-") {
     fd_ = STDIN_FILENO;
-    owned_ = false;
   } else {
-    // a FIFO waits here for its writer, as with any other reader
     fd_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
-      *error = std::strerror(errno);
+      *failure = MakeFailure(Step::kOpen, path, errno);
       return false;
     }
     owned_ = true;
   }
+  data_ = buffer_;
   if (fstat(fd_, &status_) != 0) {
-    *error = std::strerror(errno);
+    *failure = MakeFailure(Step::kRead, path, errno);
     return false;
   }
   if (S_ISDIR(status_.st_mode)) {
-    *error = "is a directory";
+    *failure = MakeFailure(Step::kIsDirectory, path);
     return false;
   }
   return true;
 }
 
-bool InputFile::Refill() {
+bool ByteSource::Refill() {
   if (fd_ < 0 || ended_) return false;
   for (;;) {
-    const ssize_t n = read(fd_, buffer_, sizeof buffer_);
+    const ssize_t n = at_ >= 0 ? pread(fd_, buffer_, sizeof buffer_, at_)
+                               : read(fd_, buffer_, sizeof buffer_);
     if (n > 0) {
+      if (at_ >= 0) at_ += n;
+      consumed_ += static_cast<off_t>(size_);
       size_ = static_cast<size_t>(n);
       position_ = 0;
       return true;
@@ -55,8 +60,4 @@ bool InputFile::Refill() {
     ended_ = true;
     return false;
   }
-}
-
-bool SameRegularFile(const struct stat& a, const struct stat& b) {
-  return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

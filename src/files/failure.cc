@@ -1,0 +1,57 @@
+#include "files/failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* StepText(Step step) {
+  switch (step) {
+    case Step::kOpen: return "";  // the errno says it: "No such file or directory"
+    case Step::kCreate: return "could not create";
+    case Step::kMakeFolder: return "could not make the folder";
+    case Step::kFolder: return "could not open its folder";
+    case Step::kLink: return "could not follow the link";
+    case Step::kLock: return "could not lock its folder";
+    case Step::kWait: return "another save did not end within";
+    case Step::kRead: return "could not read";
+    case Step::kWrite: return "";  // "No space left on device"
+    case Step::kReserve: return "could not reserve space";
+    case Step::kMode: return "could not set the permissions";
+    case Step::kFlush: return "could not flush to disk";
+    case Step::kClose: return "could not close";
+    case Step::kRename: return "could not put the new file in place";
+    case Step::kFlushFolder: return "could not flush its folder to disk";
+    case Step::kIsDirectory: return "is a directory";
+    case Step::kNotRegular: return "is not a regular file";
+    case Step::kReadOnly: return "is read-only";
+    case Step::kTerminal: return "is a terminal; a PNG image is not written to a terminal";
+    case Step::kHistory: return "has no history folder";
+    case Step::kUnkeptText: return "holds text from line";
+    case Step::kImage: return "could not make the PNG image";
+  }
+  return "failed";
+}
+
+}  // namespace
+
+std::string Reason(const Failure& failure) {
+  if (failure.step == Step::kReserve && failure.error == EOPNOTSUPP)
+    return "could not write in place: its file system cannot reserve space";
+  if (failure.step == Step::kUnkeptText)
+    return "holds text from line " + failure.detail +
+           " on that this save would drop, and its history could not keep a copy";
+  std::string text = StepText(failure.step);
+  if (failure.step == Step::kWait) return text + " " + failure.detail;
+  if (failure.step == Step::kTerminal && failure.path.empty()) return "standard output " + text;
+  if (text.empty() && failure.error == 0) text = failure.step == Step::kOpen ? "could not open"
+                                                                             : "could not write";
+  if (failure.error != 0) text += (text.empty() ? "" : ": ") + std::string(std::strerror(failure.error));
+  if (!failure.detail.empty()) text += (failure.error != 0 ? " (" : ": ") + failure.detail +
+                                       (failure.error != 0 ? ")" : "");
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const Failure& failure) {
+  return out << (failure.path.empty() ? "" : failure.path + ": ") << Reason(failure);
+}

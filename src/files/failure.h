@@ -1,0 +1,52 @@
+// A failure a user can meet, as a value: the step that failed, the path it
+// concerns, errno where there is one and a short detail. The text that
+// names no path comes from Reason(); each program puts the path and its
+// own name around it, in one place.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+enum class Step {
+  kOpen,         // a file could not be opened
+  kCreate,       // a new file could not be made
+  kMakeFolder,   // a folder could not be made
+  kFolder,       // the folder of the path could not be opened or found
+  kLink,         // a symbolic link could not be followed
+  kLock,         // the folder's lock could not be taken
+  kWait,         // another save held the lock too long; detail: how long
+  kRead,
+  kWrite,
+  kReserve,      // space for a write in place could not be reserved
+  kMode,         // the permissions could not be set
+  kFlush,        // fsync of the file failed
+  kClose,
+  kRename,       // the new file could not be put in place
+  kFlushFolder,  // fsync of the folder failed
+  kIsDirectory,
+  kNotRegular,
+  kReadOnly,
+  kTerminal,     // an image is not written to a terminal
+  kHistory,      // no history folder; detail: why
+  kUnkeptText,   // text a save would drop could not be kept; detail: its line
+  kImage,        // the image could not be made; detail: libpng's words
+};
+
+struct Failure {
+  Step step = Step::kOpen;
+  std::string path;  // "" when it concerns no file
+  int error = 0;     // errno, or 0
+  std::string detail;
+};
+
+inline Failure MakeFailure(Step step, const std::string& path, int error = 0,
+                           const std::string& detail = "") {
+  return Failure{step, path, error, detail};
+}
+
+// What went wrong without the path: "could not write: No space left on
+// device", "is a directory".
+std::string Reason(const Failure& failure);
+
+// "PATH: reason", for test messages.
+std::ostream& operator<<(std::ostream& out, const Failure& failure);

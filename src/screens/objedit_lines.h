@@ -1,0 +1,21 @@
+// Every line objedit prints for what the store and its history report:
+// "objedit: …", each path once, each hint naming the store it acts on.
+#pragma once
+
+#include <string>
+
+#include "files/failure.h"
+#include "store/store.h"
+
+// The line of a save that waits for another save of `store`.
+std::string WaitingLine(const std::string& store);
+
+// What a save did, as the message objedit ends with: the one line of a
+// save that failed, with what became of the picture, or the warnings of
+// one that was done (none after a clean save). Lines are joined by "\n",
+// without one at the end.
+std::string SaveMessage(const SaveReport& report);
+
+// The line objedit ends with when it leaves without saving: the picture
+// kept in the history of `store`, or `failure` when it could not be.
+std::string UnsavedMessage(const std::string& store, const Failure* failure);

@@ -1,0 +1,56 @@
+#include "tools/objtool_lines.h"
+
+namespace objtool {
+namespace {
+
+// "PATH: reason", without the path when it is the store's, named already.
+std::string Beside(const Failure& failure, const std::string& store) {
+  if (failure.path.empty() || failure.path == store) return Reason(failure);
+  return failure.path + ": " + Reason(failure);
+}
+
+}  // namespace
+
+std::string RestoreCommand(const std::string& store) {
+  return std::string("objtool restore 1") + (store == kStoreName ? "" : " " + store);
+}
+
+std::string FailureLine(const Failure& failure) {
+  return "objtool: " + Beside(failure, "") + "\n";
+}
+
+std::string SaveLines(const SaveReport& report, bool restore) {
+  const std::string& store = report.store;
+  if (!report.saved()) {
+    const Failure& failure = *report.failure;
+    std::string line = restore ? "objtool: " + store + ": not restored: " + Beside(failure, store)
+                               : "objtool: " + Beside(failure, "");
+    if (report.history_failure && failure.step == Step::kUnkeptText)
+      line += " (" + Beside(*report.history_failure, failure.path) + ")";
+    if (!report.picture_entry.empty()) {
+      line += "; the picture is kept in the history: " + RestoreCommand(store);
+    } else if (report.picture_failure) {
+      line += "; the picture could not be kept either: " +
+              Beside(*report.picture_failure, failure.path);
+    }
+    return line + "\n";
+  }
+  std::string lines;
+  if (report.history_failure) {
+    lines += "objtool: " + store + ": the old store was not kept in its history: " +
+             Beside(*report.history_failure, store) + "\n";
+  }
+  if (report.dropped_line > 0) {
+    lines += "objtool: " + store + ": reading stopped at line " +
+             std::to_string(report.dropped_line) +
+             ", so the text from there on is not in the saved store; " + RestoreCommand(store) +
+             " gives the old store back\n";
+  }
+  return lines;
+}
+
+std::string WaitingLine(const std::string& store) {
+  return "objtool: waiting for another save of " + store + "\u2026\n";
+}
+
+}  // namespace objtool

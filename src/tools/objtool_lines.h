@@ -1,0 +1,28 @@
+// Every line objtool prints for what the store, its history and the image
+// code report: "objtool: FILE: reason", each path once, each hint naming
+// the store it acts on.
+#pragma once
+
+#include <string>
+
+#include "files/failure.h"
+#include "store/store.h"
+
+namespace objtool {
+
+// "objtool restore 1", with the store's path unless it is ./objects.
+std::string RestoreCommand(const std::string& store);
+
+// "objtool: PATH: reason\n", or "objtool: reason\n" for a failure on no
+// file.
+std::string FailureLine(const Failure& failure);
+
+// What a save did, as objtool's lines: the one line of a save that failed,
+// with what became of the picture; the warnings of one that was done. A
+// restore's failure says "not restored".
+std::string SaveLines(const SaveReport& report, bool restore = false);
+
+// The line of a save that waits for another save of `store`.
+std::string WaitingLine(const std::string& store);
+
+}  // namespace objtool

@@ -1,0 +1,65 @@
+// objedit's lines for what the store reports: values turned into the exact
+// lines objedit ends with.
+#include "screens/objedit_lines.h"
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ObjeditLines, ValuesToLines) {
+  const Failure folder_gone = MakeFailure(Step::kMakeFolder, "/s/objedit", ENOTDIR);
+  SaveReport kept;
+  kept.store = "objects";
+  kept.failure = MakeFailure(Step::kWrite, "objects", ENOSPC);
+  kept.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport lost;
+  lost.store = "objects";
+  lost.failure = MakeFailure(Step::kUnkeptText, "objects", 0, "5");
+  lost.history_failure = folder_gone;
+  lost.picture_failure = folder_gone;
+  SaveReport warned;
+  warned.store = "objects";
+  warned.history_failure = folder_gone;
+  warned.dropped_line = 5;
+  SaveReport elsewhere = kept;
+  elsewhere.store = "shelf/o";
+  elsewhere.failure = MakeFailure(Step::kRename, "shelf/o", EXDEV);
+  const struct {
+    const char* what;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"a failed save, the picture kept", SaveMessage(kept),
+       "objedit: could not save the picture: objects: No space left on device; it is kept in "
+       "the history: objtool restore 1"},
+      {"a refused save, nothing kept", SaveMessage(lost),
+       "objedit: could not save the picture: objects: holds text from line 5 on that this save "
+       "would drop, and its history could not keep a copy (/s/objedit: could not make the "
+       "folder: Not a directory); it could not be kept in the history either: /s/objedit: could "
+       "not make the folder: Not a directory"},
+      {"a save with two warnings", SaveMessage(warned),
+       "objedit: objects: the old store was not kept in its history: /s/objedit: could not make "
+       "the folder: Not a directory\n"
+       "objedit: objects: reading stopped at line 5, so the text from there on is not in the "
+       "saved store; objtool restore 1 gives the old store back"},
+      {"another store's hint names it", SaveMessage(elsewhere),
+       "objedit: could not save the picture: shelf/o: could not put the new file in place: "
+       "Invalid cross-device link; it is kept in the history: objtool restore 1 shelf/o"},
+      {"a clean save", SaveMessage(SaveReport{}), ""},
+      {"left without saving", UnsavedMessage("objects", nullptr),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 --kind "
+       "KIND puts it back"},
+      {"left without saving, nothing kept", UnsavedMessage("objects", &folder_gone),
+       "objedit: the picture was not saved, nor kept in the history: /s/objedit: could not make "
+       "the folder: Not a directory"},
+      {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.line, c.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// objtool's lines for the failures and saves the store reports: the values
+// turned into exact lines, and the situations a user meets run through the
+// program itself.
+#include "tools/objtool_lines.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "tools/tool_fixtures.h"
+
+namespace {
+
+// How often `part` stands in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ObjtoolLines, ValuesToLines) {
+  const Failure folder_gone = MakeFailure(Step::kMakeFolder, "/s/objedit", ENOTDIR);
+  SaveReport kept;
+  kept.store = "shelf/o";
+  kept.failure = MakeFailure(Step::kIsDirectory, "shelf/o");
+  kept.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport refused;
+  refused.store = "objects";
+  refused.failure = MakeFailure(Step::kUnkeptText, "objects", 0, "5");
+  refused.history_failure = folder_gone;
+  refused.picture_failure = folder_gone;
+  SaveReport warned;
+  warned.store = "shelf/o";
+  warned.history_failure = folder_gone;
+  warned.dropped_line = 3;
+  SaveReport waited;
+  waited.store = "objects";
+  waited.failure = MakeFailure(Step::kWait, "objects", 0, "10 s");
+  waited.picture_failure = MakeFailure(Step::kFolder, "objects", ENOENT);
+  const struct {
+    const char* what;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"a missing file", objtool::FailureLine(MakeFailure(Step::kOpen, "gone", ENOENT)),
+       "objtool: gone: No such file or directory\n"},
+      {"a full disk", objtool::FailureLine(MakeFailure(Step::kWrite, "out.png", ENOSPC)),
+       "objtool: out.png: No space left on device\n"},
+      {"a failed flush", objtool::FailureLine(MakeFailure(Step::kFlush, "o", EIO)),
+       "objtool: o: could not flush to disk: Input/output error\n"},
+      {"no history folder",
+       objtool::FailureLine(MakeFailure(Step::kHistory, "", 0, "neither XDG_STATE_HOME nor HOME "
+                                                               "names a folder")),
+       "objtool: has no history folder: neither XDG_STATE_HOME nor HOME names a folder\n"},
+      {"standard output a terminal", objtool::FailureLine(MakeFailure(Step::kTerminal, "")),
+       "objtool: standard output is a terminal; a PNG image is not written to a terminal\n"},
+      {"a failed save, the picture kept", objtool::SaveLines(kept),
+       "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore 1 "
+       "shelf/o\n"},
+      {"a save refused for text it would drop", objtool::SaveLines(refused),
+       "objtool: objects: holds text from line 5 on that this save would drop, and its history "
+       "could not keep a copy (/s/objedit: could not make the folder: Not a directory); the "
+       "picture could not be kept either: /s/objedit: could not make the folder: Not a "
+       "directory\n"},
+      {"a save with two warnings", objtool::SaveLines(warned),
+       "objtool: shelf/o: the old store was not kept in its history: /s/objedit: could not make "
+       "the folder: Not a directory\n"
+       "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
+       "saved store; objtool restore 1 shelf/o gives the old store back\n"},
+      {"a wait too long, the picture not kept", objtool::SaveLines(waited),
+       "objtool: objects: another save did not end within 10 s; the picture could not be kept "
+       "either: could not open its folder: No such file or directory\n"},
+      {"a restore that failed", objtool::SaveLines(kept, true),
+       "objtool: shelf/o: not restored: is a directory; the picture is kept in the history: "
+       "objtool restore 1 shelf/o\n"},
+      {"a clean save", objtool::SaveLines(SaveReport{}), ""},
+      {"waiting", objtool::WaitingLine("shelf/o"),
+       "objtool: waiting for another save of shelf/o\u2026\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.line, c.expected);
+  }
+}
+
+// What a user meets, through the program: each path once, each hint
+// naming the store it acts on.
+TEST(ObjtoolLines, SituationsThroughTheProgram) {
+  ScopedTempDir folder;
+  WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
+  ASSERT_EQ(mkdir("shelf", 0755), 0);
+
+  // unreadable text in a store with another name
+  WriteFileOrDie("shelf/o", "1\n2\nx\n");
+  ToolRun run = RunTool({"import", "wall", "p.png", "shelf/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
+            "saved store; objtool restore 1 shelf/o gives the old store back\n");
+  // giving it back keeps that text, so nothing is said to be dropped
+  run = RunTool({"restore", "1", "shelf/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFileOrDie("shelf/o"), "1\n2\nx\n");
+
+  // an entry that is a folder: the entry is named, not the store
+  std::string history;
+  for (const std::string& name : FolderEntries(folder.state() + "/objedit/history"))
+    history = folder.state() + "/objedit/history/" + name;
+  const std::string entry = history + "/20991231T000000.000000Z-before-save";
+  ASSERT_EQ(mkdir(entry.c_str(), 0755), 0);
+  run = RunTool({"restore", "1", "shelf/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: " + entry + ": is a directory\n");
+
+  // a failed save
+  ASSERT_EQ(mkdir("objects", 0755), 0);
+  run = RunTool({"import", "wall", "p.png"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "objtool: objects: is a directory; the picture is kept in the history: objtool "
+            "restore 1\n");
+  ASSERT_EQ(rmdir("objects"), 0);
+
+  // a history that cannot be written
+  const std::string blocked = folder.path() + "/blocked";
+  WriteFileOrDie(blocked, "in the way");
+  WriteFileOrDie("shelf/o", "1\n2\n");
+  run = RunToolWithEnv({"XDG_STATE_HOME=" + blocked}, {"import", "floor", "p.png", "shelf/o"},
+                       folder.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "objtool: shelf/o: the old store was not kept in its history: " + blocked +
+                         "/objedit: could not make the folder: Not a directory\n");
+  WriteFileOrDie("shelf/o", "1\n2\nx\n");
+  run = RunToolWithEnv({"XDG_STATE_HOME=" + blocked}, {"import", "floor", "p.png", "shelf/o"},
+                       folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Count(run.err, "shelf/o"), 1u) << run.err;
+  EXPECT_EQ(run.err.rfind("objtool: shelf/o: holds text from line 3 on that this save would "
+                          "drop, and its history could not keep a copy (",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_EQ(ReadFileOrDie("shelf/o"), "1\n2\nx\n");
+}
+
+}  // namespace
