@@ -62,4 +62,12 @@ void RefuseNextOpen(const std::string& reason);
 int MovedMouseX();
 int MovedMouseY();
 
+// A message box the backend was asked to show, in order.
+struct Message {
+  std::string text;
+  bool error;
+};
+const std::vector<Message>& ShownMessages();
+void ForgetMessages();
+
 }  // namespace headless
