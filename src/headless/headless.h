@@ -66,6 +66,7 @@ int MovedMouseY();
 struct Message {
   std::string text;
   bool error;
+  bool over_the_screen;  // the screen was still shown
 };
 const std::vector<Message>& ShownMessages();
 void ForgetMessages();

@@ -159,7 +159,7 @@ void CloseMouse() { g_mouse_closed = true; }
 
 // kept for the test to look at; dismissed at once
 bool ShowMessage(const std::string& text, bool error) {
-  g_messages.push_back(headless::Message{text, error});
+  g_messages.push_back(headless::Message{text, error, g_open});
   return true;
 }
 
