@@ -58,6 +58,12 @@ void MoveMouse(int x, int y);
 // Stops delivering mouse events.
 void CloseMouse();
 
+// Shows `text` (lines joined by "\n") in a message box of its own, titled
+// "objedit", as an error or, when not `error`, as a warning, and returns
+// once the user dismissed it. Called only with the screen given up (after
+// Close). False when no box could be shown.
+bool ShowMessage(const std::string& text, bool error);
+
 // ---- what the core offers a backend
 
 // Called by a backend whose screen can no longer be shown or fed once it

@@ -62,4 +62,13 @@ void RefuseNextOpen(const std::string& reason);
 int MovedMouseX();
 int MovedMouseY();
 
+// A message box the backend was asked to show, in order.
+struct Message {
+  std::string text;
+  bool error;
+  bool over_the_screen;  // the screen was still shown
+};
+const std::vector<Message>& ShownMessages();
+void ForgetMessages();
+
 }  // namespace headless

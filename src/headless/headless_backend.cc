@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "display/backend.h"
 #include "headless/headless.h"
@@ -26,6 +27,7 @@ uint8_t g_shown[kScreenWidth * kScreenHeight];
 bool g_mouse_closed = false;
 int g_moved_x = -1;
 int g_moved_y = -1;
+std::vector<headless::Message> g_messages;
 
 // far more polls than any loop makes before it looks at its keyboard
 constexpr int kPollBudget = 1000;
@@ -72,6 +74,8 @@ bool MouseClosed() { return g_mouse_closed; }
 void RefuseNextOpen(const std::string& reason) { g_refusal = reason; }
 int MovedMouseX() { return g_moved_x; }
 int MovedMouseY() { return g_moved_y; }
+const std::vector<Message>& ShownMessages() { return g_messages; }
+void ForgetMessages() { g_messages.clear(); }
 
 }  // namespace headless
 
@@ -152,5 +156,11 @@ void MoveMouse(int x, int y) {
 }
 
 void CloseMouse() { g_mouse_closed = true; }
+
+// kept for the test to look at; dismissed at once
+bool ShowMessage(const std::string& text, bool error) {
+  g_messages.push_back(headless::Message{text, error, g_open});
+  return true;
+}
 
 }  // namespace backend

@@ -1,38 +1,76 @@
 #include "objedit/objedit_command_line.h"
 
+#include <sys/stat.h>
+
 #include "objedit_version.h"
+#include "store/store.h"
 
 namespace {
 
-constexpr const char* kUsage = "objedit [--help | --version]";
+constexpr const char* kUsage = "objedit [--desktop] [FILE] | --help | --version";
 
 constexpr const char* kHelp =
-    "Usage: objedit [--help | --version]\n"
+    "Usage: objedit [--desktop] [FILE]\n"
+    "       objedit --help | --version\n"
     "Paints the 16 x 12 pictures of a little game's wall, floor and player in a\n"
-    "window, with the mouse, and keeps all three in the file \"objects\" in the\n"
-    "working directory. Without arguments it opens its window on the main menu.\n"
+    "window, with the mouse, and keeps all three in the store FILE: a file of\n"
+    "576 numbers, \"objects\" in FILE when FILE is a folder. Without FILE the\n"
+    "store is \"objects\" in the working directory. It opens its window on the\n"
+    "main menu.\n"
     "\n"
     "Options:\n"
+    "      --desktop  started from the desktop: without FILE the store is\n"
+    "                 ~/objects, and what objedit says on ending is also shown\n"
+    "                 in a message box\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "\"man objedit\" tells more; objtool(1) works on \"objects\" without a display.\n";
+    "\"man objedit\" tells more; objtool(1) works on a store without a display.\n";
+
+int Usage(const std::string& unexpected, std::ostream& err) {
+  err << "objedit: unexpected argument \"" << unexpected << "\"; usage: " << kUsage << '\n';
+  return kObjeditExitUsage;
+}
 
 }  // namespace
 
-int AnswerCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const bool help = args[0] == "--help" || args[0] == "-h";
-  const bool version = args[0] == "--version";
-  if (args.size() == 1 && help) {
-    out << kHelp;
+std::string StoreOfArgument(const std::string& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return file;
+  return file.back() == '/' ? file + kStoreName : file + "/" + kStoreName;
+}
+
+int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
+                    ObjeditStart* start, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version")) {
+    if (args.size() > 1) return Usage(args[1], err);
+    if (args[0] == "--version") {
+      out << "objedit " << OBJEDIT_VERSION << '\n';
+    } else {
+      out << kHelp;
+    }
     return 0;
   }
-  if (args.size() == 1 && version) {
-    out << "objedit " << OBJEDIT_VERSION << '\n';
-    return 0;
+  std::vector<std::string> files;
+  bool options = true;  // until "--"
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--desktop") {
+      start->desktop = true;
+    } else if ((options && arg.size() > 1 && arg[0] == '-') || arg.empty() || !files.empty()) {
+      // an option not known here, a name that names nothing, or a second FILE
+      return Usage(arg, err);
+    } else {
+      files.push_back(arg);
+    }
   }
-  // the first argument that cannot stand where it is
-  const std::string& unexpected = help || version ? args[1] : args[0];
-  err << "objedit: unexpected argument \"" << unexpected << "\"; usage: " << kUsage << '\n';
-  return kObjeditExitUsage;
+  if (!files.empty()) {
+    start->store = StoreOfArgument(files[0]);
+  } else if (start->desktop && !home.empty()) {
+    start->store = home.back() == '/' ? home + kStoreName : home + "/" + kStoreName;
+  } else {
+    start->store = kStoreName;
+  }
+  return kObjeditOpenWindow;
 }

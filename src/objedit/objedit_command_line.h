@@ -1,4 +1,5 @@
-// objedit's command line: --help and --version are answered without a window.
+// objedit's command line: the store to edit, how it was started, and
+// --help and --version, which are answered without a window.
 #pragma once
 
 #include <ostream>
@@ -6,9 +7,24 @@
 #include <vector>
 
 constexpr int kObjeditExitUsage = 2;
+// ReadCommandLine's answer when objedit is to open its window.
+constexpr int kObjeditOpenWindow = -1;
 
-// Answers the arguments after the program's name and gives the exit status:
-// 0 for --help (-h) and --version, printed on `out`; kObjeditExitUsage for
-// anything else, with one usage line on `err`. Never called without arguments:
-// then objedit opens its window.
-int AnswerCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// What objedit opens its window on.
+struct ObjeditStart {
+  std::string store = "objects";  // the store's path: FILE, FOLDER/objects or ./objects
+  bool desktop = false;           // started from the desktop entry (--desktop)
+};
+
+// Reads the arguments after the program's name. Gives kObjeditOpenWindow
+// with *start filled when objedit is to open its window; otherwise the exit
+// status: 0 for --help (-h) and --version, printed on `out`, and
+// kObjeditExitUsage for an unknown option or more than one FILE, with one
+// usage line on `err`. With --desktop and no FILE the store is objects in
+// `home`, the user's home folder.
+int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
+                    ObjeditStart* start, std::ostream& out, std::ostream& err);
+
+// The store a FILE argument names: FILE itself, or FILE/objects when FILE
+// is a folder.
+std::string StoreOfArgument(const std::string& file);

@@ -78,7 +78,7 @@ void DrawCanvas(const ObjectImage& picture) {
 
 }  // namespace
 
-Next Making(int n) {
+Next Making(int n, const std::string& store) {
   Button palette[kPaletteSize];
   ObjectImage picture;
   int current_colour = kFirstColour;
@@ -97,7 +97,8 @@ Next Making(int n) {
   // the pointer first shows at the first mouse event
   mouse_setposition(kMouseStart.x, kMouseStart.y);
   for (const Button& button : palette) DrawButton(button);
-  LoadImage(n, picture);
+  LoadImage(n, picture, store);
+  const ObjectImage start = picture;
   DrawCanvas(picture);
 
   for (;;) {
@@ -139,7 +140,7 @@ Next Making(int n) {
               picture[CellIndex(c, r)] = current_colour;
       }
     }
-    if (vga_getkey()) return ToSaveDialog(picture);
+    if (vga_getkey()) return ToSaveDialog(picture, picture == start);
     if (ConsoleLost()) return ToEndOfLostScreen();
   }
 }

@@ -6,22 +6,22 @@
 #include "screens/open_dialog.h"
 #include "screens/save_dialog.h"
 
-Ending RunFlow() {
+Ending RunFlow(const std::string& store) {
   if (!StartUp()) return Ending{1, "objedit: cannot open a window: " + ConsoleFailure()};
-  return RunScreens(RunMainMenu());
+  return RunScreens(RunMainMenu(), store);
 }
 
-Ending RunScreens(Next next) {
+Ending RunScreens(Next next, const std::string& store) {
   for (;;) {
     switch (next.screen) {
       case Next::kEditor:
-        next = Making(next.n);
+        next = Making(next.n, store);
         break;
       case Next::kSaveDialog:
-        next = SaveDialog(next.picture);
+        next = SaveDialog(next.picture, store, next.untouched);
         break;
       case Next::kOpenDialog:
-        next = OpenFile();
+        next = OpenFile(store);
         break;
       case Next::kEnd:
         return next.ending;

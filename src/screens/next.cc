@@ -9,10 +9,11 @@ Next ToEditor(int n) {
   return next;
 }
 
-Next ToSaveDialog(const ObjectImage& picture) {
+Next ToSaveDialog(const ObjectImage& picture, bool untouched) {
   Next next;
   next.screen = Next::kSaveDialog;
   next.picture = picture;
+  next.untouched = untouched;
   return next;
 }
 

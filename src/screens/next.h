@@ -16,13 +16,14 @@ struct Ending {
 struct Next {
   enum Screen { kEditor, kSaveDialog, kOpenDialog, kEnd };
   Screen screen = kEnd;
-  int n = 0;              // kEditor: how many stored pictures Making reads
-  ObjectImage picture{};  // kSaveDialog: the edited picture
-  Ending ending;          // kEnd
+  int n = 0;               // kEditor: how many stored pictures Making reads
+  ObjectImage picture{};   // kSaveDialog: the edited picture
+  bool untouched = false;  // kSaveDialog: it is the picture the editor started as
+  Ending ending;           // kEnd
 };
 
 Next ToEditor(int n);
-Next ToSaveDialog(const ObjectImage& picture);
+Next ToSaveDialog(const ObjectImage& picture, bool untouched = false);
 Next ToOpenDialog();
 Next ToEnd(int status = 0, const std::string& message = "");
 // The end once the screen was lost (ConsoleLost): status 1 and why.

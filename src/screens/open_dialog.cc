@@ -43,9 +43,9 @@ bool InPreviewBox(int X, int Y, int x0) {
 
 }  // namespace
 
-Next OpenFile() {
+Next OpenFile(const std::string& path) {
   StorePictures pictures;
-  OpenStore store = ReadStore(pictures[0], pictures[1], pictures[2]);
+  OpenStore store = ReadStore(pictures[0], pictures[1], pictures[2], path);
   gl_clearscreen(0);
   // the mouse stays where the menu left it, and no pointer shows until it moves
   RememberedPosition pointer{0, 0};

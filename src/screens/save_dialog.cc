@@ -36,16 +36,18 @@ void TellWaiting(const std::string& store) {
 }
 
 // Ends the program without saving; the picture goes to the store's
-// history, so that a key pressed by mistake loses nothing.
-Next LeaveWithoutSaving(const ObjectImage& picture) {
+// history, so that a key pressed by mistake loses nothing. An untouched
+// picture is in the store already, or all black: nothing to keep.
+Next LeaveWithoutSaving(const ObjectImage& picture, const std::string& store, bool untouched) {
+  if (untouched) return ToEnd();
   Failure failure;
-  const bool kept = KeepPicture(kStoreName, -1, picture, &failure);
-  return ToEnd(0, UnsavedMessage(kStoreName, kept ? nullptr : &failure));
+  const bool kept = KeepPicture(store, -1, picture, &failure);
+  return ToEnd(0, UnsavedMessage(store, kept ? nullptr : &failure));
 }
 
 }  // namespace
 
-Next SaveDialog(const ObjectImage& picture) {
+Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untouched) {
   Button kinds[kKindCount];
   // the mouse is not moved: the pointer stands where the mouse really is
   RememberedPosition pointer{mouse_getx(), mouse_gety()};
@@ -78,14 +80,15 @@ Next SaveDialog(const ObjectImage& picture) {
           ShowScreenNow();  // the save may wait for the disk or the lock
           SaveSettings settings;
           settings.waiting = TellWaiting;
-          const SaveReport report = RewriteStore(static_cast<ObjectKind>(kind), picture, settings);
+          const SaveReport report =
+              RewriteStore(static_cast<ObjectKind>(kind), picture, settings, store);
           return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
         }
       }
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) return LeaveWithoutSaving(picture);
+    if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched);
     if (ConsoleLost()) return ToEndOfLostScreen();
   }
 }

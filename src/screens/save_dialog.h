@@ -2,10 +2,16 @@
 // saves it into the store in that kind's place.
 #pragma once
 
+#include <string>
+
 #include "screens/next.h"
 #include "store/object_image.h"
+#include "store/store.h"
 
 // Shows "What is it?" and the kind buttons. A press on a kind button saves
-// the picture and ends the program; a key ends it without saving. Hands on
-// to the end in every case.
-Next SaveDialog(const ObjectImage& picture);
+// the picture into `store` and ends the program; a key ends it without
+// saving, keeping the picture in the store's history unless it is
+// `untouched` (the picture the editor started from). Hands on to the end
+// in every case.
+Next SaveDialog(const ObjectImage& picture, const std::string& store = kStoreName,
+                bool untouched = false);

@@ -6,5 +6,7 @@
 
 // Releases the mouse, gives the text console back, prints the ending's
 // message (when not empty) as one line on standard error and returns its
-// status, for main to return.
-int LeaveProgram(const Ending& ending);
+// status, for main to return. Started from the desktop (`desktop`), where
+// nobody reads standard error, it also shows the message in a box and
+// returns once that is dismissed.
+int LeaveProgram(const Ending& ending, bool desktop = false);

@@ -386,4 +386,11 @@ void MoveMouse(int x, int y) {
 
 void CloseMouse() { g_input.CloseMouse(); }
 
+// SDL shows a simple box without a window or SDL_Init; a failure leaves
+// only the line on standard error, which is there already
+bool ShowMessage(const std::string& text, bool error) {
+  const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+  return SDL_ShowSimpleMessageBox(flags, "objedit", text.c_str(), nullptr) == 0;
+}
+
 }  // namespace backend

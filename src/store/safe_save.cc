@@ -287,6 +287,7 @@ SaveReport ReplaceStoreAt(const std::string& path, const std::string& text,
       path, [&](const StorePictures&) { return text; }, settings);
 }
 
-SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited, const SaveSettings& settings) {
-  return RewriteStoreAt(kStoreName, kind, edited, settings);
+SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited, const SaveSettings& settings,
+                        const std::string& store) {
+  return RewriteStoreAt(store, kind, edited, settings);
 }

@@ -1,5 +1,6 @@
-// The object store: the text file "objects" in the working directory that
-// holds the wall, floor and player pictures, 576 lines of one integer each.
+// The object store: a text file, "objects" in the working directory unless
+// objedit is given another, that holds the wall, floor and player pictures,
+// 576 lines of one integer each.
 #pragma once
 
 #include <array>
@@ -38,7 +39,7 @@ std::string StoreText(const StorePictures& pictures);
 // The editor's start-up load: an all-0 picture, then `count` pictures read
 // one over the other, so that 1, 2 and 3 leave the wall, floor and player.
 // Opens the store read-only and never creates it.
-void LoadImage(int count, ObjectImage& image);
+void LoadImage(int count, ObjectImage& image, const std::string& store = kStoreName);
 
 // The store as the open dialog holds it: open (for reading and writing, or
 // for reading only) until Close or destruction.
@@ -63,7 +64,8 @@ class OpenStore {
 // it empty (0664 less the umask) when missing, or for reading only when
 // that is refused, and fills the three pictures as far as it holds them;
 // unread cells are 0.
-OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player);
+OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player,
+                    const std::string& store = kStoreName);
 
 // How long a save waits for another save of the same store to end.
 constexpr std::chrono::milliseconds kLockWait{10000};
@@ -103,7 +105,8 @@ struct SaveReport {
 // the history first. On failure the store is left as it was and the
 // picture is kept in the history where it can be.
 SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited,
-                        const SaveSettings& settings = {});
+                        const SaveSettings& settings = {},
+                        const std::string& store = kStoreName);
 
 // Keeps a picture that is not saved in the store's history, as meant for
 // `kind` or, with -1, for no kind yet; *entry (if given) is the entry's name.

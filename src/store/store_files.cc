@@ -30,9 +30,9 @@ int OpenRegular(const char* path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-void LoadImage(int count, ObjectImage& image) {
+void LoadImage(int count, ObjectImage& image, const std::string& store) {
   image.fill(0);
-  int fd = OpenRegular(kStoreName, O_RDONLY);
+  int fd = OpenRegular(store.c_str(), O_RDONLY);
   if (fd < 0) return;  // a missing or unreadable store gives the all-0 picture
   StoreReader in(fd);
   for (int pass = 0; pass < count; ++pass) ReadImage(in, image);
@@ -53,13 +53,14 @@ void OpenStore::Close() {
   fd_ = -1;
 }
 
-OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player) {
+OpenStore ReadStore(ObjectImage& wall, ObjectImage& floor, ObjectImage& player,
+                    const std::string& store) {
   wall.fill(0);
   floor.fill(0);
   player.fill(0);
-  int fd = OpenRegular(kStoreName, O_RDWR | O_CREAT, 0664);
+  int fd = OpenRegular(store.c_str(), O_RDWR | O_CREAT, 0664);
   // a store the user may only read still shows its pictures
-  if (fd < 0) fd = OpenRegular(kStoreName, O_RDONLY);
+  if (fd < 0) fd = OpenRegular(store.c_str(), O_RDONLY);
   if (fd < 0) return OpenStore();
   StoreReader in(fd);
   ReadImage(in, wall);

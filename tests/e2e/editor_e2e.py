@@ -61,9 +61,11 @@ class NewObjectFlowTest(FlowCase):
         self.session.key("b")
         status = self.app.wait_exit(timeout=WAIT)
         self.assertEqual(status, 0, self.app.stderr())
-        self.assertEqual(self.app.stderr(), "objedit: the picture was not saved; it is kept in the "
-                                            "history: objtool restore 1 --kind KIND puts it back\n")
+        # the new picture was never painted: nothing to keep, nothing said
+        self.assertEqual(self.app.stderr(), "")
         self.assertEqual(os.listdir(self.work), [], "a key in the save dialog saves nothing")
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local", "state", "objedit")),
+                         "an untouched picture is kept in no history")
 
 
 class WindowOnlyShowsWhatTheUserDidTest(FlowCase):

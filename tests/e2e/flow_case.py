@@ -116,14 +116,16 @@ class FlowCase(unittest.TestCase):
 
     # -------------------------------------------------------------- running
 
-    def start(self, store=None):
-        """Starts objedit over `store` (bytes, or None for no store) and waits
-        for the menu."""
+    def start(self, store=None, args=(), title=None):
+        """Starts objedit over `store` (bytes, or None for no store), with
+        `args` after its name, and waits for the menu in the window named
+        `title` (None: objedit's title for ./objects)."""
         if store is not None:
             for folder in (self.work, self.scratch):
                 with open(os.path.join(folder, "objects"), "wb") as f:
                     f.write(store)
-        self.app = self.session.start([self.objedit], self.work)
+        self.session.window_name = title
+        self.app = self.session.start([self.objedit] + list(args), self.work)
         return self.expect()
 
     def expect(self, *steps, leave_out=None):

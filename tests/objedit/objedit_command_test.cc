@@ -1,5 +1,6 @@
 // objedit's command line: --help and --version answer on standard output
-// without a window, anything else is one usage line and status 2.
+// without a window; --desktop and one FILE open the window; an unknown
+// option or a second FILE is one usage line and status 2.
 //
 // Every run has no display to open a window on, so a run that tried would
 // end with status 1 and "cannot open a window" instead.
@@ -41,8 +42,8 @@ TEST_F(ObjeditCommand, HelpAndVersionOnStandardOutputWithoutAWindow) {
     Args args;
     std::string start;  // of standard output
   } cases[] = {
-      {{"--help"}, "Usage: objedit [--help | --version]\n"},
-      {{"-h"}, "Usage: objedit [--help | --version]\n"},
+      {{"--help"}, "Usage: objedit [--desktop] [FILE]\n"},
+      {{"-h"}, "Usage: objedit [--desktop] [FILE]\n"},
       {{"--version"}, "objedit " OBJEDIT_VERSION "\n"},
   };
   for (const Case& c : cases) {
@@ -56,18 +57,22 @@ TEST_F(ObjeditCommand, HelpAndVersionOnStandardOutputWithoutAWindow) {
   EXPECT_EQ(Run({"--version"}).out, "objedit " OBJEDIT_VERSION "\n");
 }
 
-TEST_F(ObjeditCommand, AnyOtherArgumentIsOneUsageLineAndStatus2) {
+TEST_F(ObjeditCommand, UnknownOptionsAndASecondFileAreOneUsageLineAndStatus2) {
   struct Case {
     Args args;
     std::string named;  // the argument the line names
   } cases[] = {
-      {{"objects"}, "objects"},
+      {{"objects", "more"}, "more"},
+      {{"--desktop", "a", "b"}, "b"},
+      {{"a", "--desktop", "b"}, "b"},
+      {{"--desktop", "--desktops"}, "--desktops"},
+      {{"--", "a", "--"}, "--"},
       {{"--verbose"}, "--verbose"},
       {{"-v"}, "-v"},
       {{"--help=all"}, "--help=all"},
       {{"--version", "extra"}, "extra"},
       {{"--help", "--version"}, "--version"},
-      {{"wall", "--help"}, "wall"},
+      {{"wall", "--help"}, "--help"},
       {{""}, ""},
   };
   for (const Case& c : cases) {
@@ -76,18 +81,24 @@ TEST_F(ObjeditCommand, AnyOtherArgumentIsOneUsageLineAndStatus2) {
     EXPECT_TRUE(run.exited(2)) << run.output;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "objedit: unexpected argument \"" + c.named +
-                           "\"; usage: objedit [--help | --version]\n");
+                           "\"; usage: objedit [--desktop] [FILE] | --help | --version\n");
     EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{});
   }
 }
 
-TEST_F(ObjeditCommand, WithoutArgumentsItOpensTheWindowAsBefore) {
-  // the window is the only thing it tries; here that fails as it always has
-  const ProgramRun run = Run({});
-  EXPECT_TRUE(run.exited(1)) << run.output;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("objedit: cannot open a window: ", 0), 0u) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+TEST_F(ObjeditCommand, WithoutArgumentsOrWithOneFileItOpensTheWindow) {
+  // the window is the only thing it tries; here that fails as it always
+  // has, and the box the desktop way cannot be had either
+  for (const Args& args : {Args{}, Args{"objects"}, Args{"shelf/objects"}, Args{"--desktop"},
+                           Args{"--desktop", "a"}, Args{"--", "-odd"}, Args{"-"}}) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args.back());
+    const ProgramRun run = Run(args);
+    EXPECT_TRUE(run.exited(1)) << run.output;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("objedit: cannot open a window: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

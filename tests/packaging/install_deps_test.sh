@@ -52,13 +52,13 @@ for p in cmake g++ make pkg-config libsdl2-dev libpng-dev libx11-dev; do
   grep -qx -- "$p" <<<"$run_set" || fail "the run set lacks $p: $run_set"
 done
 # only the tests need these
-for pattern in qemu clang lintian busybox gtest gmock benchmark xvfb xdotool strace \
+for pattern in qemu clang lintian busybox gtest gmock benchmark xvfb xdotool xfonts strace \
                appstream desktop-file-utils groff python3 mesa dpkg-dev; do
   ! grep -q -- "$pattern" <<<"$run_set" || fail "the run set has $pattern: $(echo $run_set)"
 done
 grep -qx dpkg-dev <<<"$deb_set" || fail "the deb set lacks dpkg-dev"
 ! grep -q -e lintian -e qemu -e gtest <<<"$deb_set" || fail "the deb set has test packages: $(echo $deb_set)"
-for p in libgtest-dev libbenchmark-dev clang xvfb xdotool lintian appstream desktop-file-utils \
+for p in libgtest-dev libbenchmark-dev clang xvfb xdotool xfonts-base lintian appstream desktop-file-utils \
          qemu-system-x86 busybox-static; do
   grep -qx -- "$p" <<<"$test_set" || fail "the test set lacks $p"
 done

@@ -54,12 +54,7 @@ if command -v appstreamcli >/dev/null; then
 fi
 
 if command -v lintian >/dev/null; then
-  # Until the desktop entry's Exec line passes the file it is given (%f),
-  # lintian warns that the entry names a type it cannot open; only then.
-  tolerated=()
-  grep -q '^Exec=.*%[fFuU]' "$tmp/root/usr/share/applications/objedit.desktop" ||
-    tolerated=(--suppress-tags desktop-mime-but-no-exec-code)
-  lintian --fail-on error,warning --tag-display-limit 0 "${tolerated[@]}" "$deb" ||
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" ||
     fail "lintian reports errors or warnings"
 fi
 

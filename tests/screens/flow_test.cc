@@ -1,8 +1,10 @@
 // Whole runs of the program over the headless backend, from the main menu
 // to the saved store, as a user clicks through them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "store/store.h"
 #include "support/screen_run.h"
@@ -98,6 +100,96 @@ TEST(Flow, AScreenLostWhileShownEndsWithStatus1AndWhy) {
   EXPECT_EQ(run.CallsFrom("mouse_close"), "mouse_close\nvga_setmode 0\n");
   EXPECT_TRUE(run.text_mode);
   EXPECT_FALSE(FileExists(kStoreName)) << "nothing is saved";
+}
+
+// ---------------------------------------------------------------- a store given by name
+
+// The menu's two ways to a saved picture on a store other than ./objects:
+// what the open dialog and the editor read and what the save writes is
+// that store, and ./objects is never made.
+TEST(FlowOnANamedStore, ReadsAndSavesThatStoreOnly) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkdir("shelf", 0755), 0);
+  for (const std::string& store : {std::string("shelf/objects"), dir.File("shelf/game"),
+                                   std::string("new store")}) {
+    SCOPED_TRACE(store);
+    const StorePictures stored = DistinctPictures();
+    WriteFileOrDie(store, StoreText(stored));
+    const ScreenRun opened = RunProgram(
+        {
+            Press(300, 183),                  // "Open Object"
+            Move(320, 200), Press(320, 245),  // "floor"
+            Move(320, 200),                   // release
+            Press(580, 60),                   // pick "white"
+            PaintCell(15, 11),                // paint the last cell
+            Key(),                            // to the save dialog
+            Press(410, 245),                  // "player"
+        },
+        store);
+    ASSERT_EQ(opened.status, 0) << opened.error_output;
+    StorePictures expected = stored;
+    expected[2] = stored[1];
+    expected[2][CellIndex(15, 11)] = 15;
+    EXPECT_EQ(ReadFileOrDie(store), StoreText(expected));
+
+    const ScreenRun made = RunProgram(
+        {Press(300, 152), Move(360, 10), Press(360, 10), Move(360, 10), PaintCell(1, 0), Key(),
+         Press(250, 245)},
+        store);
+    ASSERT_EQ(made.status, 0) << made.error_output;
+    expected[0] = ObjectImage{};
+    expected[0][CellIndex(1, 0)] = 4;
+    EXPECT_EQ(ReadFileOrDie(store), StoreText(expected));
+    EXPECT_FALSE(FileExists(kStoreName));
+  }
+}
+
+// ---------------------------------------------------------------- started from the desktop
+
+// Started the desktop way, what objedit says on ending is also shown in a
+// box once the screen is given back (an error for a failure, a warning
+// otherwise); from a terminal, no box. A clean end shows none either way.
+TEST(FlowFromTheDesktop, TheEndingsLinesAreShownInABoxAfterTheScreen) {
+  const std::vector<headless::Step> failed_save = {Press(300, 152), PaintCell(0, 0), Key(),
+                                                   Press(250, 245)};
+  const std::vector<headless::Step> saved = failed_save;
+  const std::vector<headless::Step> left_by_key = {Press(300, 152), PaintCell(0, 0), Key(), Key()};
+  struct Case {
+    const char* what;
+    std::vector<headless::Step> script;
+    bool store_is_folder;
+    bool refuse_open;
+    int status;
+    bool boxed;  // shown in a box when started the desktop way
+  } cases[] = {
+      {"failed save", failed_save, true, false, 1, true},
+      {"no display", {Key()}, false, true, 1, true},
+      {"left by a key, the picture kept", left_by_key, false, false, 0, true},
+      {"saved", saved, false, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool desktop : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (desktop ? ", from the desktop" : ", from a terminal"));
+      ScopedTempDir dir;
+      if (c.store_is_folder) {
+        ASSERT_EQ(mkdir(kStoreName, 0755), 0);
+      }
+      if (c.refuse_open) headless::RefuseNextOpen("no display here");
+      const ScreenRun run = RunProgram(c.script, kStoreName, desktop);
+      EXPECT_EQ(run.status, c.status) << run.error_output;
+      EXPECT_TRUE(run.text_mode);
+      EXPECT_EQ(run.error_output.empty(), !c.boxed) << run.error_output;
+      if (!desktop || !c.boxed) {
+        EXPECT_TRUE(run.boxes.empty());
+        continue;
+      }
+      ASSERT_EQ(run.boxes.size(), 1u);
+      // the line on standard error, less its newline, and nothing else
+      EXPECT_EQ(run.boxes[0].text + "\n", run.error_output);
+      EXPECT_EQ(run.boxes[0].error, c.status != 0);
+      EXPECT_FALSE(run.boxes[0].over_the_screen);
+    }
+  }
 }
 
 }  // namespace

@@ -221,4 +221,60 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
   EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
 }
 
+// A picture left by a key as the editor started it (new and all black,
+// opened and unchanged, or painted back as it was) is in the store already:
+// no entry and no line. A changed one is kept.
+TEST_F(HistoryFlow, UntouchedPictureLeftByAKeyKeepsNothing) {
+  const headless::Step pick_black = Press(40, 10);
+  struct Case {
+    const char* what;
+    Script script;
+    bool kept;
+  } cases[] = {
+      {"new, no cell painted", {kNewObject, Key(), Key()}, false},
+      {"opened, no cell painted", {kOpenObject, kOpenFloor, Move(320, 200), Key(), Key()}, false},
+      {"painted back to black",
+       {kNewObject, PaintCell(1, 0), pick_black, PaintCell(1, 0), Key(), Key()},
+       false},
+      {"new, one cell painted", {kNewObject, PaintCell(1, 0), Key(), Key()}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    WriteFileOrDie(kStoreName, old_store_);
+    const ScreenRun run = RunObjedit(c.script);
+    EXPECT_EQ(run.status, 0) << run.error_output;
+    EXPECT_EQ(run.steps_left, 0);
+    EXPECT_EQ(run.error_output.empty(), !c.kept) << run.error_output;
+    const ToolResult history = Objtool({"history"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.out.find("has no history yet") != std::string::npos, !c.kept)
+        << history.out;
+    EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
+  }
+}
+
+// A store given by name: the hints name it, and objtool restore with that
+// name puts the failed save where it was meant to go.
+TEST_F(HistoryFlow, ANamedStoreIsTheOneTheHintsName) {
+  ASSERT_EQ(mkdir("shelf", 0755), 0);
+  ASSERT_EQ(mkdir("shelf/objects", 0755), 0);
+  const ScreenRun failed =
+      RunProgram({kNewObject, PaintCell(1, 0), Key(), kSaveWall}, "shelf/objects");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.error_output,
+            "objedit: could not save the picture: shelf/objects: is a directory; it is kept in "
+            "the history: objtool restore 1 shelf/objects\n");
+  ASSERT_EQ(rmdir("shelf/objects"), 0);
+  const ToolResult restored = Objtool({"restore", "1", "shelf/objects"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(ReadFileOrDie("shelf/objects"), StoreText({PaintedNew(), ObjectImage{}, ObjectImage{}}));
+
+  const ScreenRun left = RunProgram({kNewObject, PaintCell(1, 0), Key(), Key()}, "shelf/objects");
+  EXPECT_EQ(left.error_output,
+            "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+            "shelf/objects --kind KIND puts it back\n");
+  EXPECT_FALSE(FileExists(kStoreName));
+}
+
 }  // namespace

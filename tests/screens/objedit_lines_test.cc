@@ -54,6 +54,15 @@ TEST(ObjeditLines, ValuesToLines) {
       {"left without saving, nothing kept", UnsavedMessage("objects", &folder_gone),
        "objedit: the picture was not saved, nor kept in the history: /s/objedit: could not make "
        "the folder: Not a directory"},
+      {"a named store in the hint", UnsavedMessage("/home/u/objects", nullptr),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+       "/home/u/objects --kind KIND puts it back"},
+      {"a store the shell would split, quoted", UnsavedMessage("/m/my game's/objects", nullptr),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+       "'/m/my game'\\''s/objects' --kind KIND puts it back"},
+      {"a store that looks like an option", UnsavedMessage("-o", nullptr),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 ./-o "
+       "--kind KIND puts it back"},
       {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
   };
   for (const auto& c : cases) {

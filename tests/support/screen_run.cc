@@ -55,14 +55,16 @@ std::string ScreenRun::CallsFrom(const std::string& prefix) const {
   return at == std::string::npos ? std::string() : calls.substr(at + 1);
 }
 
-ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody& body) {
+ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody& body,
+                    bool desktop) {
   ScreenRun run;
+  headless::ForgetMessages();
   {
     CaughtErrors errors;
     headless::SetScript(script);
     SetConsoleRecorder(&run.calls);
     run.next = body();
-    if (run.ended()) run.status = LeaveProgram(run.next.ending);
+    if (run.ended()) run.status = LeaveProgram(run.next.ending, desktop);
     SetConsoleRecorder(nullptr);
     run.error_output = errors.Text();
   }
@@ -70,6 +72,7 @@ ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody&
   run.text_mode = !headless::IsOpen();
   run.steps_left = headless::StepsLeft();
   run.ran_out = headless::ScriptRanOut();
+  run.boxes = headless::ShownMessages();
   run.screen.assign(ConsoleScreen(), ConsoleScreen() + kScreenWidth * kScreenHeight);
   return run;
 }
@@ -82,10 +85,14 @@ ScreenRun RunFlowFrom(const std::vector<headless::Step>& script, const ScreenBod
   });
 }
 
-ScreenRun RunProgram(const std::vector<headless::Step>& script) {
-  return RunScreen(script, [] {
-    Next next;
-    next.ending = RunFlow();
-    return next;
-  });
+ScreenRun RunProgram(const std::vector<headless::Step>& script, const std::string& store,
+                     bool desktop) {
+  return RunScreen(
+      script,
+      [&store] {
+        Next next;
+        next.ending = RunFlow(store);
+        return next;
+      },
+      desktop);
 }

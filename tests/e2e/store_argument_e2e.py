@@ -1,0 +1,170 @@
+"""objedit on a store it is given, in a real window under Xvfb: `objedit
+FILE` and `objedit FOLDER` save there and nowhere else, with the store in
+the window's title; usage errors open no window; the desktop entry's Exec
+line edits ~/objects from any folder, or the file it is given; a failed
+save started that way waits in a message box until it is dismissed, and
+from a terminal shows none.
+
+    store_argument_e2e.py OBJEDIT HEADLESS_FRAME DESKTOP_ENTRY
+"""
+
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+from flow_case import CELLS, WAIT, FlowCase, cell_index, main, store_text
+from x11_session import TOOL_TIMEOUT
+
+RED = 4
+RED_BUTTON_INSIDE = (360, 25)
+EDITOR_MOUSE = (320, 240)
+BESIDE_CANVAS = (275, 300)
+WALL_BUTTON_INSIDE = (250, 245)
+# what ./objects holds in these tests: nothing of it may change
+BYSTANDER = b"1\n2\n3\n"
+
+DESKTOP_ENTRY = None
+
+
+def title_of(path):
+    return "objedit \u2014 " + path
+
+
+def desktop_argv(objedit, files):
+    """The desktop entry's Exec line as a launcher runs it, with objedit's
+    path for its program and `files` for %f (none: the field goes)."""
+    with open(DESKTOP_ENTRY) as f:
+        exec_line = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1)
+    argv = []
+    for word in shlex.split(exec_line):
+        if word == "%f":
+            argv += files
+        else:
+            argv.append(word)
+    assert argv[0] == "objedit", exec_line
+    return [objedit] + argv[1:]
+
+
+class StoreByNameTest(FlowCase):
+
+    def setUp(self):
+        super().setUp()
+        with open(os.path.join(self.work, "objects"), "wb") as f:
+            f.write(BYSTANDER)
+        os.mkdir(os.path.join(self.work, "game"))
+
+    def worked_example(self):
+        """New Object, red in column 1, row 0, a key and "wall"; returns the
+        store that saving it into an empty one gives."""
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)
+        self.click(*RED_BUTTON_INSIDE)
+        self.click(287, 290)
+        self.move(*BESIDE_CANVAS)
+        self.key_to_save_dialog(BESIDE_CANVAS)
+        self.session.click(*WALL_BUTTON_INSIDE)
+        painted = [0] * CELLS
+        painted[cell_index(1, 0)] = RED
+        return store_text([painted, [0] * CELLS, [0] * CELLS])
+
+    def boxes(self):
+        """The ids of the top-level windows named just "objedit": message
+        boxes (objedit's own window names its store)."""
+        listing = subprocess.run(["xwininfo", "-root", "-children"], env=self.session.env(),
+                                 capture_output=True, timeout=TOOL_TIMEOUT,
+                                 stdin=subprocess.DEVNULL).stdout.decode(errors="replace")
+        return re.findall(r'^\s*(0x[0-9a-f]+) "objedit": \(', listing, re.M)
+
+    def assert_bystander_untouched(self):
+        with open(os.path.join(self.work, "objects"), "rb") as f:
+            self.assertEqual(f.read(), BYSTANDER, "./objects changed")
+
+    def test_file_and_folder_name_the_store_that_is_saved(self):
+        work = os.path.realpath(self.work)
+        for arg, store in (("game/level.objects", "game/level.objects"),
+                           ("game", "game/objects"),
+                           (os.path.join(work, "game", "abs"), "game/abs")):
+            with self.subTest(arg=arg):
+                self.steps = []
+                self.start(args=[arg], title=title_of(os.path.join(work, store)))
+                want = self.worked_example()
+                status = self.app.wait_exit(timeout=WAIT)
+                self.assertEqual(status, 0, self.app.stderr())
+                self.assertEqual(self.app.stderr(), "")
+                with open(os.path.join(self.work, store), "rb") as f:
+                    self.assertEqual(f.read(), want)
+                self.assert_bystander_untouched()
+
+    def test_usage_errors_open_no_window(self):
+        for args in (["a", "b"], ["--bogus"], ["--desktop", "a", "b"]):
+            with self.subTest(args=args):
+                result = subprocess.run([self.objedit] + args, cwd=self.work,
+                                        env=self.session.env(), capture_output=True,
+                                        timeout=WAIT, stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertTrue(result.stderr.startswith(b"objedit: unexpected argument"),
+                                result.stderr)
+                listing = subprocess.run(["xwininfo", "-root", "-children"],
+                                         env=self.session.env(), capture_output=True,
+                                         timeout=TOOL_TIMEOUT).stdout
+                self.assertNotIn(b'"objedit', listing)
+        self.assertEqual(sorted(os.listdir(self.work)), ["game", "objects"])
+        self.assert_bystander_untouched()
+
+    def test_desktop_entry_edits_home_objects_from_any_folder_or_the_file_given(self):
+        given = os.path.join(os.path.realpath(self.work), "game", "given")
+        for files, title in (([], title_of(os.path.join(self.home, "objects"))),
+                             ([given], title_of(given))):
+            with self.subTest(files=files):
+                self.session.window_name = title
+                self.app = self.session.start(desktop_argv(self.objedit, files), self.work)
+                self.session.key("q")  # the main menu ends at a key, saying nothing
+                self.assertEqual(self.app.wait_exit(timeout=WAIT), 0, self.app.stderr())
+                self.assertEqual(self.app.stderr(), "")
+        self.assert_bystander_untouched()
+
+    def test_failed_save_waits_in_a_box_started_the_desktop_way_only(self):
+        # ~/objects and ./objects both folders: every save of them fails
+        os.mkdir(os.path.join(self.home, "objects"))
+        os.remove(os.path.join(self.work, "objects"))
+        os.mkdir(os.path.join(self.work, "objects"))
+        home_line = ("objedit: could not save the picture: %s: is a directory; it is kept in "
+                     "the history: objtool restore 1 %s\n"
+                     % ((os.path.join(self.home, "objects"),) * 2))
+
+        self.session.window_name = title_of(os.path.join(self.home, "objects"))
+        self.app = self.session.start(desktop_argv(self.objedit, []), self.work)
+        self.worked_example()
+        deadline = time.monotonic() + WAIT
+        while not self.boxes() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        boxes = self.boxes()
+        self.assertEqual(len(boxes), 1, "no message box")
+        self.assertEqual(self.app.stderr(), home_line)
+        time.sleep(0.5)
+        self.assertTrue(self.app.running(), "objedit ended with its box still shown")
+        # dismissed with its one button's key
+        self.session.xdotool("windowfocus", "--sync", boxes[0])
+        self.session.xdotool("key", "--window", boxes[0], "Return")
+        self.assertEqual(self.app.wait_exit(timeout=WAIT), 1)
+        self.assertEqual(self.boxes(), [])
+
+        # from a terminal: the line alone, and the end without waiting
+        self.steps = []
+        self.start(title=title_of(os.path.join(os.path.realpath(self.work), "objects")))
+        self.worked_example()
+        self.assertEqual(self.app.wait_exit(timeout=WAIT), 1)
+        self.assertEqual(self.app.stderr(), "objedit: could not save the picture: objects: is a "
+                                            "directory; it is kept in the history: objtool "
+                                            "restore 1\n")
+        self.assertEqual(self.boxes(), [])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit("usage: %s OBJEDIT HEADLESS_FRAME DESKTOP_ENTRY [unittest args]" % sys.argv[0])
+    DESKTOP_ENTRY = os.path.abspath(sys.argv.pop(3))
+    main(sys.argv)
