@@ -30,6 +30,7 @@ enum class Step {
   kHistory,      // no history folder; detail: why
   kUnkeptText,   // text a save would drop could not be kept; detail: its line
   kImage,        // the image could not be made; detail: libpng's words
+  kRefused,      // the file's content is refused; detail: why
 };
 
 struct Failure {

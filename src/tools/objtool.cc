@@ -393,13 +393,11 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   const std::string path = StorePath(args, 2);
   StorePictures pictures{};
   int mapped = 0;
-  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &error)) {
-    return io.Fail(error);
+  Failure failure;
+  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &failure)) {
+    return io.Fail(failure);
   }
-  if (how.nearest) {
-    io.err << "objtool: note: " << input << ": " << mapped
-           << (mapped == 1 ? " cell" : " cells") << " mapped to the nearest of the 16 colours\n";
-  }
+  if (how.nearest) io.err << objtool::MappedLine(input, mapped);
   SaveSettings settings;
   settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
   const SaveReport report = all ? SaveStoreAt(path, pictures, settings)

@@ -49,6 +49,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
   return lines;
 }
 
+std::string MappedLine(const std::string& path, int mapped) {
+  return "objtool: note: " + path + ": " + std::to_string(mapped) +
+         (mapped == 1 ? " cell" : " cells") + " mapped to the nearest of the 16 colours\n";
+}
+
 std::string WaitingLine(const std::string& store) {
   return "objtool: waiting for another save of " + store + "\u2026\n";
 }

@@ -22,6 +22,10 @@ std::string FailureLine(const Failure& failure);
 // restore's failure says "not restored".
 std::string SaveLines(const SaveReport& report, bool restore = false);
 
+// The note of import --nearest: how many cells of the image at `path`
+// became their nearest of the 16 colours.
+std::string MappedLine(const std::string& path, int mapped);
+
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
 
