@@ -476,7 +476,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
   size_t at = 0;
   std::string error;
   if (!ParseLeadingOptions(args, &help, &version, &at, &error)) {
-    err << "objtool: " << error << "; see objtool --help\n";
+    err << objtool::UsageLine("", error);
     return kExitUsage;
   }
   if (help || version) {
@@ -484,7 +484,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitSuccess;
   }
   if (at == args.size()) {
-    err << "objtool: no command given; see objtool --help\n";
+    err << objtool::UsageLine("", "no command given");
     return kExitUsage;
   }
   const std::string& name = args[at];
@@ -506,7 +506,6 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return command.run(parsed, io);
   }
-  err << "objtool: unknown command \"" << name << "\"" << DidYouMean(name, CommandNames())
-      << "; see objtool --help\n";
+  err << objtool::UsageLine("", "unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
   return kExitUsage;
 }

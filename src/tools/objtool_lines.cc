@@ -15,8 +15,20 @@ std::string RestoreCommand(const std::string& store) {
   return std::string("objtool restore 1") + (store == kStoreName ? "" : " " + store);
 }
 
+std::string HistoryCommand(const std::string& store) {
+  return std::string("objtool history") + (store == kStoreName ? "" : " " + store);
+}
+
 std::string FailureLine(const Failure& failure) {
-  return "objtool: " + Beside(failure, "") + "\n";
+  std::string line = "objtool: " + Beside(failure, "");
+  if (failure.step == Step::kNoEntry) line += "; " + HistoryCommand(failure.path) + " lists them";
+  return line + "\n";
+}
+
+std::string UsageLine(const std::string& command, const std::string& what) {
+  const std::string spaced = command.empty() ? "" : command + " ";
+  return "objtool: " + (command.empty() ? "" : command + ": ") + what + "; see objtool " + spaced +
+         "--help\n";
 }
 
 std::string SaveLines(const SaveReport& report, bool restore) {

@@ -13,9 +13,17 @@ namespace objtool {
 // "objtool restore 1", with the store's path unless it is ./objects.
 std::string RestoreCommand(const std::string& store);
 
+// "objtool history", with the store's path unless it is ./objects.
+std::string HistoryCommand(const std::string& store);
+
 // "objtool: PATH: reason\n", or "objtool: reason\n" for a failure on no
-// file.
+// file. A missing history entry adds the command that lists them.
 std::string FailureLine(const Failure& failure);
+
+// A command line objtool cannot take: "objtool: COMMAND: what; see objtool
+// COMMAND --help\n", or without a command "objtool: what; see objtool
+// --help\n".
+std::string UsageLine(const std::string& command, const std::string& what);
 
 // What a save did, as objtool's lines: the one line of a save that failed,
 // with what became of the picture; the warnings of one that was done. A

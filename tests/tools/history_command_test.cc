@@ -213,7 +213,7 @@ TEST_F(HistoryCommand, MistakesAreRefusedWithOneLine) {
        "objtool: objects: no entry 0 in its history; objtool history lists them\n"},
       {{"restore", "2"}, 2,
        "objtool: restore: entry 2 is a picture that was never given a kind; say where it goes "
-       "with --kind K\n"},
+       "with --kind K; see objtool restore --help\n"},
       {{"restore", "1", "other"}, 1, "objtool: other: has no history to restore from\n"},
       {{"restore"}, 2,
        "objtool: restore: needs an entry: restore ENTRY (see objtool history); see objtool "
