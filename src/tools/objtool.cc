@@ -230,6 +230,12 @@ bool WantsColour(const CommandArgs& args, const Streams& io, bool* colour, std::
   return true;
 }
 
+// The kind --kind names, or -1 without it; false with *error for a kind
+// that is none.
+bool KindOption(const CommandArgs& args, int* kind, std::string* error) {
+  return !args.Has("kind") || ParseKind(args.options.at("kind"), kind, error);
+}
+
 // The optional FILE at `index` of the positional arguments, or the store
 // in the working directory.
 std::string StorePath(const CommandArgs& args, size_t index) {
@@ -301,9 +307,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 1) return io.Usage("too many arguments");
   int kind = -1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   StorePictures pictures;
@@ -324,9 +328,7 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   int kind = -1;
   int scale = 1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &scale, &error)) {
     return io.Usage(error);
   }
@@ -420,9 +422,7 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 2) return io.Usage("too many arguments");
   int kind = -1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, io.out, io.err);
