@@ -9,11 +9,11 @@
 #include "files/byte_source.h"
 #include "tools/objtool.h"
 #include "tools/objtool_lines.h"
+#include "tools/standard_colours.h"
 
 namespace {
 
 constexpr const char* kBold = "\x1b[1m";
-constexpr const char* kReset = "\x1b[0m";
 
 const char* ReasonColour(HistoryReason reason) {
   switch (reason) {
@@ -136,8 +136,8 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
     if (plain) {
       out << number << "  " << EntryTime(*row.entry) << "  " << row.reason;
     } else {
-      out << kBold << number << kReset << "  " << EntryTime(*row.entry) << "  "
-          << ReasonColour(row.entry->reason) << row.reason << kReset;
+      out << kBold << number << kColourReset << "  " << EntryTime(*row.entry) << "  "
+          << ReasonColour(row.entry->reason) << row.reason << kColourReset;
     }
     out << row.difference << row.entry->name << '\n';
   }
@@ -195,7 +195,7 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)
-                : ReasonColour(entry->reason) + ReasonText(*entry) + kReset)
+                : ReasonColour(entry->reason) + ReasonText(*entry) + kColourReset)
       << ")\n";
   return kExitSuccess;
 }
