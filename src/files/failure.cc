@@ -29,6 +29,9 @@ const char* StepText(Step step) {
     case Step::kHistory: return "has no history folder";
     case Step::kUnkeptText: return "holds text from line";
     case Step::kImage: return "could not make the PNG image";
+    case Step::kRefused: return "";  // the detail says it: "not a PNG image"
+    case Step::kNoEntry: return "no entry";
+    case Step::kEmptyHistory: return "has no history to restore from";
   }
   return "failed";
 }
@@ -41,6 +44,8 @@ std::string Reason(const Failure& failure) {
   if (failure.step == Step::kUnkeptText)
     return "holds text from line " + failure.detail +
            " on that this save would drop, and its history could not keep a copy";
+  if (failure.step == Step::kRefused) return failure.detail;
+  if (failure.step == Step::kNoEntry) return "no entry " + failure.detail + " in its history";
   std::string text = StepText(failure.step);
   if (failure.step == Step::kWait) return text + " " + failure.detail;
   if (failure.step == Step::kTerminal && failure.path.empty()) return "standard output " + text;

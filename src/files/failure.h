@@ -30,6 +30,9 @@ enum class Step {
   kHistory,      // no history folder; detail: why
   kUnkeptText,   // text a save would drop could not be kept; detail: its line
   kImage,        // the image could not be made; detail: libpng's words
+  kRefused,      // the file's content is refused; detail: why
+  kNoEntry,      // the store's history has no such entry; detail: the entry asked for
+  kEmptyHistory, // the store's history holds no entry to restore from
 };
 
 struct Failure {

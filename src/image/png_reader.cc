@@ -105,48 +105,51 @@ std::vector<uint16_t> PaletteRgba(PngRead* read, int* count) {
 }  // namespace
 
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
-                 std::string* error) {
+                 Failure* failure) {
+  const auto refused = [&](const std::string& why) {
+    *failure = MakeFailure(Step::kRefused, path, 0, why);
+  };
   PngRead read;
   read.file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!read.file) {
-    *error = path + ": " + std::strerror(errno);
+    *failure = MakeFailure(Step::kOpen, path, errno);
     return false;
   }
   png_byte signature[8];
   const size_t got = std::fread(signature, 1, sizeof signature, read.file);
   if (got != sizeof signature && std::ferror(read.file)) {
-    *error = path + ": " + std::strerror(errno);
+    *failure = MakeFailure(Step::kRead, path, errno);
     Finish(&read);
     return false;
   }
   if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    *error = path + ": not a PNG image";
+    refused("not a PNG image");
     Finish(&read);
     return false;
   }
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, OnPngError, OnPngWarning);
   if (read.png) read.info = png_create_info_struct(read.png);
   if (!read.png || !read.info) {
-    *error = path + ": out of memory for the PNG reader";
+    *failure = MakeFailure(Step::kRead, path, ENOMEM);
     Finish(&read);
     return false;
   }
 
   Layout layout;
   if (!ReadHeader(&read, &layout)) {
-    *error = path + ": damaged PNG image (" + read.message + ")";
+    refused(std::string("damaged PNG image (") + read.message + ")");
     Finish(&read);
     return false;
   }
   std::string why;
   if (!accept_size(layout.width, layout.height, &why)) {
-    *error = path + ": " + why;
+    refused(why);
     Finish(&read);
     return false;
   }
   const size_t pixel_bytes = layout.palette ? 1 : 8;
   if (layout.row_bytes != static_cast<size_t>(layout.width) * pixel_bytes) {
-    *error = path + ": PNG image of an unexpected layout";
+    refused("PNG image of an unexpected layout");
     Finish(&read);
     return false;
   }
@@ -172,7 +175,7 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
     const uint32_t dx = layout.interlaced ? PNG_COL_FROM_PASS_COL(1, pass) - x0 : 1;
     for (uint32_t j = 0; j < rows; ++j) {
       if (!ReadRow(&read, bytes.data())) {
-        *error = path + ": damaged PNG image (" + read.message + ")";
+        refused(std::string("damaged PNG image (") + read.message + ")");
         ok = false;
         break;
       }
@@ -205,14 +208,14 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
     if (bad_index && !layout.interlaced) break;
   }
   if (ok && !bad_index && !ReadEnd(&read)) {
-    *error = path + ": damaged PNG image (" + read.message + ")";
+    refused(std::string("damaged PNG image (") + read.message + ")");
     ok = false;
   }
   Finish(&read);
   if (ok && bad_index) {
-    *error = path + ": pixel (" + std::to_string(bad_x) + ", " + std::to_string(bad_y) +
-             ") has colour index " + std::to_string(bad_value) + ", past the end of the image's " +
-             std::to_string(palette_size) + "-colour palette";
+    refused("pixel (" + std::to_string(bad_x) + ", " + std::to_string(bad_y) +
+            ") has colour index " + std::to_string(bad_value) + ", past the end of the image's " +
+            std::to_string(palette_size) + "-colour palette");
     ok = false;
   }
   return ok;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "files/failure.h"
+
 // Decides from the image's size, before its pixels are read, whether to go
 // on; when not it sets *why.
 using SizeCheck = std::function<bool(uint32_t width, uint32_t height, std::string* why)>;
@@ -19,8 +21,10 @@ using RowSink = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_
                                    const uint16_t* rgba)>;
 
 // `path` "-" reads standard input, which is left open.
-// False with *error ("PATH: what") when the file cannot be read, is not a
-// PNG image, its size is refused, or a pixel of a palette image has an
-// index past the palette's end.
+// False with *failure when the file cannot be opened or read (Step::kOpen,
+// Step::kRead with errno), or it is refused (Step::kRefused, the detail
+// saying why): it is not a PNG image or a damaged one, its size is
+// refused, or a pixel of a palette image has an index past the palette's
+// end.
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
-                 std::string* error);
+                 Failure* failure);

@@ -183,6 +183,6 @@ int Streams::Fail(const Failure& failure) const {
 }
 
 int Streams::Usage(const std::string& what) const {
-  err << "objtool: " << command << ": " << what << "; see objtool " << command << " --help\n";
+  err << objtool::UsageLine(command, what);
   return 2;
 }

@@ -9,11 +9,11 @@
 #include "files/byte_source.h"
 #include "tools/objtool.h"
 #include "tools/objtool_lines.h"
+#include "tools/standard_colours.h"
 
 namespace {
 
 constexpr const char* kBold = "\x1b[1m";
-constexpr const char* kReset = "\x1b[0m";
 
 const char* ReasonColour(HistoryReason reason) {
   switch (reason) {
@@ -27,8 +27,8 @@ const char* ReasonColour(HistoryReason reason) {
   return "";
 }
 
-int Fail(std::ostream& err, const std::string& file, const std::string& why) {
-  err << "objtool: " << file << ": " << why << '\n';
+int Fail(std::ostream& err, const Failure& failure) {
+  err << objtool::FailureLine(failure);
   return kExitFailure;
 }
 
@@ -136,8 +136,8 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
     if (plain) {
       out << number << "  " << EntryTime(*row.entry) << "  " << row.reason;
     } else {
-      out << kBold << number << kReset << "  " << EntryTime(*row.entry) << "  "
-          << ReasonColour(row.entry->reason) << row.reason << kReset;
+      out << kBold << number << kColourReset << "  " << EntryTime(*row.entry) << "  "
+          << ReasonColour(row.entry->reason) << row.reason << kColourReset;
     }
     out << row.difference << row.entry->name << '\n';
   }
@@ -150,7 +150,7 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
   const std::vector<HistoryEntry> entries = history.Entries();
-  if (entries.empty()) return Fail(err, path, "has no history to restore from");
+  if (entries.empty()) return Fail(err, MakeFailure(Step::kEmptyHistory, path));
 
   // an index counted from the newest, or an entry's file name
   const HistoryEntry* entry = nullptr;
@@ -165,15 +165,12 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
       if (candidate.name == BaseName(entry_name)) entry = &candidate;
     }
   }
-  if (!entry) {
-    return Fail(err, path,
-                "no entry " + entry_name + " in its history; objtool history" +
-                    (path == kStoreName ? "" : " " + path) + " lists them");
-  }
+  if (!entry) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
   if (kind < 0 && entry->reason == HistoryReason::kDiscarded) kind = entry->kind;
   if (kind < 0 && entry->reason == HistoryReason::kDiscarded) {
-    err << "objtool: restore: entry " << entry_name
-        << " is a picture that was never given a kind; say where it goes with --kind K\n";
+    err << objtool::UsageLine("restore", "entry " + entry_name +
+                                             " is a picture that was never given a kind; say "
+                                             "where it goes with --kind K");
     return kExitUsage;
   }
 
@@ -186,17 +183,11 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   if (kind < 0) {
     // the whole store as it was, byte for byte
     std::string text;
-    if (!ReadWholeFile(entry_path, &text, &failure)) {
-      err << objtool::FailureLine(failure);
-      return kExitFailure;
-    }
+    if (!ReadWholeFile(entry_path, &text, &failure)) return Fail(err, failure);
     report = ReplaceStoreAt(path, text, settings);
   } else {
     StorePictures pictures;
-    if (!ReadStoreAt(entry_path, &pictures, nullptr, &failure)) {
-      err << objtool::FailureLine(failure);
-      return kExitFailure;
-    }
+    if (!ReadStoreAt(entry_path, &pictures, nullptr, &failure)) return Fail(err, failure);
     report = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], settings);
   }
   err << objtool::SaveLines(report, true);
@@ -204,7 +195,7 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)
-                : ReasonColour(entry->reason) + ReasonText(*entry) + kReset)
+                : ReasonColour(entry->reason) + ReasonText(*entry) + kColourReset)
       << ")\n";
   return kExitSuccess;
 }

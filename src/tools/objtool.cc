@@ -230,6 +230,12 @@ bool WantsColour(const CommandArgs& args, const Streams& io, bool* colour, std::
   return true;
 }
 
+// The kind --kind names, or -1 without it; false with *error for a kind
+// that is none.
+bool KindOption(const CommandArgs& args, int* kind, std::string* error) {
+  return !args.Has("kind") || ParseKind(args.options.at("kind"), kind, error);
+}
+
 // The optional FILE at `index` of the positional arguments, or the store
 // in the working directory.
 std::string StorePath(const CommandArgs& args, size_t index) {
@@ -301,9 +307,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 1) return io.Usage("too many arguments");
   int kind = -1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   StorePictures pictures;
@@ -324,9 +328,7 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   int kind = -1;
   int scale = 1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &scale, &error)) {
     return io.Usage(error);
   }
@@ -393,13 +395,11 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   const std::string path = StorePath(args, 2);
   StorePictures pictures{};
   int mapped = 0;
-  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &error)) {
-    return io.Fail(error);
+  Failure failure;
+  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &failure)) {
+    return io.Fail(failure);
   }
-  if (how.nearest) {
-    io.err << "objtool: note: " << input << ": " << mapped
-           << (mapped == 1 ? " cell" : " cells") << " mapped to the nearest of the 16 colours\n";
-  }
+  if (how.nearest) io.err << objtool::MappedLine(input, mapped);
   SaveSettings settings;
   settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
   const SaveReport report = all ? SaveStoreAt(path, pictures, settings)
@@ -422,9 +422,7 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 2) return io.Usage("too many arguments");
   int kind = -1;
   std::string error;
-  if (args.Has("kind") && !ParseKind(args.options.at("kind"), &kind, &error)) {
-    return io.Usage(error);
-  }
+  if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, io.out, io.err);
@@ -478,7 +476,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
   size_t at = 0;
   std::string error;
   if (!ParseLeadingOptions(args, &help, &version, &at, &error)) {
-    err << "objtool: " << error << "; see objtool --help\n";
+    err << objtool::UsageLine("", error);
     return kExitUsage;
   }
   if (help || version) {
@@ -486,7 +484,7 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitSuccess;
   }
   if (at == args.size()) {
-    err << "objtool: no command given; see objtool --help\n";
+    err << objtool::UsageLine("", "no command given");
     return kExitUsage;
   }
   const std::string& name = args[at];
@@ -508,7 +506,6 @@ int RunObjtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return command.run(parsed, io);
   }
-  err << "objtool: unknown command \"" << name << "\"" << DidYouMean(name, CommandNames())
-      << "; see objtool --help\n";
+  err << objtool::UsageLine("", "unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
   return kExitUsage;
 }

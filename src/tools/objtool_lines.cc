@@ -15,8 +15,20 @@ std::string RestoreCommand(const std::string& store) {
   return std::string("objtool restore 1") + (store == kStoreName ? "" : " " + store);
 }
 
+std::string HistoryCommand(const std::string& store) {
+  return std::string("objtool history") + (store == kStoreName ? "" : " " + store);
+}
+
 std::string FailureLine(const Failure& failure) {
-  return "objtool: " + Beside(failure, "") + "\n";
+  std::string line = "objtool: " + Beside(failure, "");
+  if (failure.step == Step::kNoEntry) line += "; " + HistoryCommand(failure.path) + " lists them";
+  return line + "\n";
+}
+
+std::string UsageLine(const std::string& command, const std::string& what) {
+  const std::string spaced = command.empty() ? "" : command + " ";
+  return "objtool: " + (command.empty() ? "" : command + ": ") + what + "; see objtool " + spaced +
+         "--help\n";
 }
 
 std::string SaveLines(const SaveReport& report, bool restore) {
@@ -47,6 +59,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
              " gives the old store back\n";
   }
   return lines;
+}
+
+std::string MappedLine(const std::string& path, int mapped) {
+  return "objtool: note: " + path + ": " + std::to_string(mapped) +
+         (mapped == 1 ? " cell" : " cells") + " mapped to the nearest of the 16 colours\n";
 }
 
 std::string WaitingLine(const std::string& store) {

@@ -13,14 +13,26 @@ namespace objtool {
 // "objtool restore 1", with the store's path unless it is ./objects.
 std::string RestoreCommand(const std::string& store);
 
+// "objtool history", with the store's path unless it is ./objects.
+std::string HistoryCommand(const std::string& store);
+
 // "objtool: PATH: reason\n", or "objtool: reason\n" for a failure on no
-// file.
+// file. A missing history entry adds the command that lists them.
 std::string FailureLine(const Failure& failure);
+
+// A command line objtool cannot take: "objtool: COMMAND: what; see objtool
+// COMMAND --help\n", or without a command "objtool: what; see objtool
+// --help\n".
+std::string UsageLine(const std::string& command, const std::string& what);
 
 // What a save did, as objtool's lines: the one line of a save that failed,
 // with what became of the picture; the warnings of one that was done. A
 // restore's failure says "not restored".
 std::string SaveLines(const SaveReport& report, bool restore = false);
+
+// The note of import --nearest: how many cells of the image at `path`
+// became their nearest of the 16 colours.
+std::string MappedLine(const std::string& path, int mapped);
 
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);

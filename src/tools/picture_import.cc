@@ -66,7 +66,7 @@ std::string Described(int index) {
 }  // namespace
 
 bool ImportPictures(const std::string& path, const PictureImport& how, ObjectImage* images,
-                    int* mapped, std::string* error) {
+                    int* mapped, Failure* failure) {
   const uint32_t columns = static_cast<uint32_t>(how.pictures * kImageColumns);
   const std::string cells_wide = std::to_string(columns) + " x 12 cells";
   int cell = how.scale;
@@ -121,7 +121,7 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
       }
     }
   };
-  if (!ReadPngRows(path, accept_size, take_row, error)) return false;
+  if (!ReadPngRows(path, accept_size, take_row, failure)) return false;
 
   // the first bad cell picture by picture, column by column
   std::vector<ObjectImage> read(static_cast<size_t>(how.pictures));
@@ -137,8 +137,9 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
           // the top-left colour, and one the cell holds besides it
           const uint16_t* other =
               SameColour(colours.first, colours.top_left) ? colours.different : colours.first;
-          *error = path + ": mixed colours " + RgbaName(colours.top_left) + " and " +
-                   RgbaName(other) + " " + place;
+          *failure = MakeFailure(Step::kRefused, path, 0,
+                                 "mixed colours " + RgbaName(colours.top_left) + " and " +
+                                     RgbaName(other) + " " + place);
           return false;
         }
         int index = PaletteIndexOf(colours.top_left);
@@ -146,10 +147,12 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
           const bool transparent = colours.top_left[3] != 0xFFFF;
           const int nearest = NearestOverBlack(colours.top_left);
           if (!how.nearest) {
-            *error = path + ": colour " + RgbaName(colours.top_left) + " " + place +
-                     (transparent ? " is transparent; --nearest takes it as drawn over black, as "
-                                  : " is not one of the editor's 16 colours; the nearest is ") +
-                     Described(nearest) + (transparent ? "" : ", which --nearest takes");
+            *failure = MakeFailure(
+                Step::kRefused, path, 0,
+                "colour " + RgbaName(colours.top_left) + " " + place +
+                    (transparent ? " is transparent; --nearest takes it as drawn over black, as "
+                                 : " is not one of the editor's 16 colours; the nearest is ") +
+                    Described(nearest) + (transparent ? "" : ", which --nearest takes"));
             return false;
           }
           index = nearest;

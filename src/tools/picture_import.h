@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/failure.h"
 #include "store/store.h"
 
 struct PictureImport {
@@ -17,8 +18,9 @@ struct PictureImport {
 // `nearest`, one of the 16 exactly and opaque. With it, a pixel that is
 // not opaque is taken as drawn over black, and a colour not among the 16
 // becomes its nearest (NearestPaletteColour); *mapped counts the cells so
-// changed. False with "PATH: what" naming the first bad cell, picture by
-// picture and column by column, as the store holds them; memory stays a
-// few rows of the image whatever its size.
+// changed. False with *failure as ReadPngRows gives it; a refused cell is
+// Step::kRefused naming the first bad one, picture by picture and column
+// by column, as the store holds them. Memory stays a few rows of the
+// image whatever its size.
 bool ImportPictures(const std::string& path, const PictureImport& how, ObjectImage* images,
-                    int* mapped, std::string* error);
+                    int* mapped, Failure* failure);

@@ -68,8 +68,8 @@ void ExportImage::Row(int y, uint8_t* row) const {
   }
 }
 
-bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error) {
+bool ImportPng(const std::string& path, int scale, ObjectImage* image, Failure* failure) {
   PictureImport how;
   how.scale = scale;
-  return ImportPictures(path, how, image, nullptr, error);
+  return ImportPictures(path, how, image, nullptr, failure);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
 #include "store/store.h"
 
 // The largest number of pixels on a side of one cell.
@@ -36,7 +37,7 @@ class ExportImage {
 // Reads a PNG of 16 x 12 cells of scale x scale pixels (scale 0: as many
 // as the image's width gives), each cell all one of the 16 colours, into
 // *image: ImportPictures of one picture, without --nearest.
-bool ImportPng(const std::string& path, int scale, ObjectImage* image, std::string* error);
+bool ImportPng(const std::string& path, int scale, ObjectImage* image, Failure* failure);
 
 // "#RRGGBB", with "AA" added when not opaque; 16-bit samples that do not
 // come from 8-bit ones show all 16 bits of each.

@@ -19,9 +19,6 @@ std::string ColourEscape(int32_t foreground, int32_t background) {
   return escape;
 }
 
-constexpr const char* kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
-constexpr const char* kReset = "\x1b[0m";
-
 }  // namespace
 
 std::string PlainPicture(const ObjectImage& image) {
@@ -50,12 +47,12 @@ std::string ColourPicture(const ObjectImage& image, bool true_colour) {
         current = pair.escape;
         text += pair.glyph;
       } else {
-        if (!current.empty()) text += kReset;
+        if (!current.empty()) text += kColourReset;
         current.clear();
         text += '?';
       }
     }
-    if (!current.empty()) text += kReset;
+    if (!current.empty()) text += kColourReset;
     text += '\n';
   }
   return text;

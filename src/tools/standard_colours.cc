@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr const char* kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
 constexpr const char* kLowerHalfBlock = "\xE2\x96\x84";  // U+2584
 constexpr const char* kFullBlock = "\xE2\x96\x88";       // U+2588
 

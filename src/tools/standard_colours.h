@@ -9,6 +9,11 @@
 // draws 24-bit colour: "truecolor" or "24bit".
 bool TerminalHasTrueColour(const char* colorterm);
 
+// The glyph of a text cell whose top half is the foreground colour.
+constexpr const char* kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
+// The escape that ends every colour set before it.
+constexpr const char* kColourReset = "\x1b[0m";
+
 // How one text cell shows two picture cells, the top over the bottom.
 struct CellPair {
   std::string escape;  // the colours to set

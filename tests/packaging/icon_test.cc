@@ -35,7 +35,7 @@ RgbaImage ReadIcon(int size) {
   const std::string name = std::to_string(size) + "x" + std::to_string(size);
   const std::string path = std::string(ICON_FOLDER) + "/" + name + "/apps/objedit.png";
   RgbaImage image;
-  std::string error;
+  Failure failure;
   const auto any_size = [&image](uint32_t width, uint32_t height, std::string*) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -49,7 +49,7 @@ RgbaImage ReadIcon(int size) {
       std::copy(rgba + i * 4, rgba + i * 4 + 4, image.samples.begin() + at);
     }
   };
-  EXPECT_TRUE(ReadPngRows(path, any_size, keep_row, &error)) << error;
+  EXPECT_TRUE(ReadPngRows(path, any_size, keep_row, &failure)) << failure;
   return image;
 }
 

@@ -128,7 +128,7 @@ TEST_F(HistoryFlow, SecondKeyKeepsThePictureForAnyKind) {
   EXPECT_EQ(no_kind.status, 2);
   EXPECT_EQ(no_kind.err,
             "objtool: restore: entry 1 is a picture that was never given a kind; say where it goes "
-            "with --kind K\n");
+            "with --kind K; see objtool restore --help\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
 
   const ToolResult restored = Objtool({"restore", "1", "--kind", "player"});

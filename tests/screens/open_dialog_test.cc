@@ -100,12 +100,11 @@ std::vector<std::string> CallsBetween(const ScreenRun& run, const std::string& f
 // What a run of calls redrew, in order: "floor preview (192 cells)" for a
 // run of preview cell fills, "wall button" for a button's face.
 std::string Redrawn(const std::vector<std::string>& calls) {
-  static const char* kNames[kKindCount] = {"wall", "floor", "player"};
   std::string summary;
   int preview = -1, cells = 0;
   auto flush = [&] {
     if (preview >= 0)
-      summary += std::string(summary.empty() ? "" : ", ") + kNames[preview] + " preview (" +
+      summary += std::string(summary.empty() ? "" : ", ") + kKindNames[preview] + " preview (" +
                  std::to_string(cells) + " cells)";
     preview = -1;
     cells = 0;
@@ -122,7 +121,7 @@ std::string Redrawn(const std::vector<std::string>& calls) {
       }
       if (w == 80 && h == 50 && x == kPreviewX[kind] && y == 220) {
         flush();
-        summary += std::string(summary.empty() ? "" : ", ") + kNames[kind] + " button";
+        summary += std::string(summary.empty() ? "" : ", ") + kKindNames[kind] + " button";
       }
     }
   }

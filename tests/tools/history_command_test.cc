@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/store_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
-
-ObjectImage Filled(int32_t value) {
-  ObjectImage image;
-  image.fill(value);
-  return image;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
 
 class HistoryCommand : public ::testing::Test {
  protected:
@@ -48,7 +35,7 @@ TEST_F(HistoryCommand, ListsNewestFirstWithHowEachDiffers) {
   const ToolRun run = Run({"history", "--plain"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::vector<std::string> lines = SplitLines(run.out);
+  const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0].rfind("History of " + dir_.File(kStoreName) + ", newest first, in " +
                                dir_.state() + "/objedit/history/objects-",
@@ -82,7 +69,7 @@ TEST_F(HistoryCommand, ColumnsNeverRunTogether) {
   ASSERT_TRUE(KeepPicture(kStoreName, 2, Filled(5), &error)) << error;
   const ToolRun run = Run({"history", "--plain"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::vector<std::string> lines = SplitLines(run.out);
+  const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;
   const struct {
     std::string reason;
@@ -176,7 +163,7 @@ TEST_F(HistoryCommand, ColourOnlyOnATerminalThatWantsIt) {
 }
 
 TEST_F(HistoryCommand, RestoresByIndexOrFileNameAndCanBeUndone) {
-  const std::vector<std::string> lines = SplitLines(Run({"history", "--plain"}).out);
+  const std::vector<std::string> lines = Lines(Run({"history", "--plain"}).out);
   ASSERT_EQ(lines.size(), 4u);
   const std::string oldest = lines[3].substr(lines[3].rfind(' ') + 1);
   const std::string discarded = lines[2].substr(lines[2].rfind(' ') + 1);
@@ -213,7 +200,7 @@ TEST_F(HistoryCommand, MistakesAreRefusedWithOneLine) {
        "objtool: objects: no entry 0 in its history; objtool history lists them\n"},
       {{"restore", "2"}, 2,
        "objtool: restore: entry 2 is a picture that was never given a kind; say where it goes "
-       "with --kind K\n"},
+       "with --kind K; see objtool restore --help\n"},
       {{"restore", "1", "other"}, 1, "objtool: other: has no history to restore from\n"},
       {{"restore"}, 2,
        "objtool: restore: needs an entry: restore ENTRY (see objtool history); see objtool "

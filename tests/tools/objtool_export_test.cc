@@ -22,10 +22,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-ProgramRun Shell(const std::string& script, const std::string& folder) {
-  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
-}
-
 // A character device like /dev/full (1, 7), made in the test's folder;
 // false where this process may not make or open one.
 bool MakeFullDevice(const std::string& path) {

@@ -16,10 +16,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-ProgramRun Shell(const std::string& script, const std::string& folder) {
-  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
-}
-
 // Export, import into another store, and the stores are the same bytes:
 // the sheet of all three, and one picture, at the scales' ends and between.
 TEST(ObjtoolImport, RoundTripAtEveryScale) {

@@ -58,6 +58,26 @@ TEST(ObjtoolLines, ValuesToLines) {
        "objtool: has no history folder: neither XDG_STATE_HOME nor HOME names a folder\n"},
       {"standard output a terminal", objtool::FailureLine(MakeFailure(Step::kTerminal, "")),
        "objtool: standard output is a terminal; a PNG image is not written to a terminal\n"},
+      {"an image refused", objtool::FailureLine(MakeFailure(Step::kRefused, "in.png", 0,
+                                                            "not a PNG image")),
+       "objtool: in.png: not a PNG image\n"},
+      {"an image that cannot be read",
+       objtool::FailureLine(MakeFailure(Step::kRead, "in.png", EISDIR)),
+       "objtool: in.png: could not read: Is a directory\n"},
+      {"cells mapped to the nearest colour", objtool::MappedLine("in.png", 1),
+       "objtool: note: in.png: 1 cell mapped to the nearest of the 16 colours\n"},
+      {"no such entry in the history of ./objects",
+       objtool::FailureLine(MakeFailure(Step::kNoEntry, "objects", 0, "9")),
+       "objtool: objects: no entry 9 in its history; objtool history lists them\n"},
+      {"no such entry in the history of another store",
+       objtool::FailureLine(MakeFailure(Step::kNoEntry, "shelf/o", 0, "0")),
+       "objtool: shelf/o: no entry 0 in its history; objtool history shelf/o lists them\n"},
+      {"an empty history", objtool::FailureLine(MakeFailure(Step::kEmptyHistory, "shelf/o")),
+       "objtool: shelf/o: has no history to restore from\n"},
+      {"a command's usage", objtool::UsageLine("restore", "too many arguments"),
+       "objtool: restore: too many arguments; see objtool restore --help\n"},
+      {"objtool's own usage", objtool::UsageLine("", "no command given"),
+       "objtool: no command given; see objtool --help\n"},
       {"a failed save, the picture kept", objtool::SaveLines(kept),
        "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore 1 "
        "shelf/o\n"},
@@ -116,6 +136,14 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   run = RunTool({"restore", "1", "shelf/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "objtool: " + entry + ": is a directory\n");
+  run = RunTool({"restore", "1", "shelf/o", "--kind", "floor"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: " + entry + ": is a directory\n");
+  // an entry not there: the hint lists the history of the same store
+  run = RunTool({"restore", "7", "shelf/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: shelf/o: no entry 7 in its history; objtool history shelf/o lists "
+                     "them\n");
 
   // a failed save
   ASSERT_EQ(mkdir("objects", 0755), 0);

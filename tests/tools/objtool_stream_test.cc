@@ -16,11 +16,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// Runs a shell script in `folder` with $OBJTOOL set to the program.
-ProgramRun Shell(const std::string& script, const std::string& folder) {
-  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
-}
-
 std::string PlainStore(const StorePictures& pictures) {
   return ShowPictures(pictures, -1, true);
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,10 +104,11 @@ TEST(ImportPng, ReadsWhatExportWrote) {
       std::string error;
       ASSERT_TRUE(WritePicturePng(folder.File("p.png"), pictures, kind, scale, &error)) << error;
       ObjectImage image{};
-      ASSERT_TRUE(ImportPng(folder.File("p.png"), scale, &image, &error)) << error;
+      Failure failure;
+      ASSERT_TRUE(ImportPng(folder.File("p.png"), scale, &image, &failure)) << failure;
       EXPECT_EQ(image, pictures[kind]);
       ObjectImage guessed{};
-      ASSERT_TRUE(ImportPng(folder.File("p.png"), 0, &guessed, &error)) << error;
+      ASSERT_TRUE(ImportPng(folder.File("p.png"), 0, &guessed, &failure)) << failure;
       EXPECT_EQ(guessed, pictures[kind]);
     }
   }
@@ -114,7 +117,7 @@ TEST(ImportPng, ReadsWhatExportWrote) {
 TEST(ImportPng, TakesExactColoursInAnyColourType) {
   ScopedTempDir folder;
   const ObjectImage picture = PalettePictures()[2];
-  std::string error;
+  Failure error;
 
   WriteArgbPng(folder.File("rgba.png"), 32, 24, PictureArgb(picture, 2));
   ObjectImage image{};
@@ -152,7 +155,7 @@ struct RefusedImage {
   const char* name;
   std::function<void(const std::string& path)> write;
   int scale;
-  std::string expected;  // after "PATH: "
+  std::string expected;  // the refusal's detail
 };
 
 TEST(ImportPng, RefusesEachBadImageWithItsCell) {
@@ -253,9 +256,12 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
     ObjectImage nines;
     nines.fill(9);
     ObjectImage image = nines;
-    std::string error;
-    EXPECT_FALSE(ImportPng(path, c.scale, &image, &error));
-    EXPECT_EQ(error, path + ": " + c.expected);
+    Failure failure;
+    EXPECT_FALSE(ImportPng(path, c.scale, &image, &failure));
+    EXPECT_EQ(failure.step, Step::kRefused);
+    EXPECT_EQ(failure.path, path);
+    EXPECT_EQ(failure.error, 0);
+    EXPECT_EQ(failure.detail, c.expected);
     EXPECT_EQ(image, nines);  // untouched
   }
 }
@@ -263,7 +269,7 @@ TEST(ImportPng, RefusesEachBadImageWithItsCell) {
 TEST(ImportPng, TakesPaletteAndInterlacedImages) {
   ScopedTempDir folder;
   const ObjectImage picture = PalettePictures()[1];
-  std::string error;
+  Failure error;
   ObjectImage image{};
 
   WriteArgbPng(folder.File("adam7.png"), 48, 36, PictureArgb(picture, 3), true);
@@ -311,16 +317,28 @@ TEST(ImportPng, LargestSizeWithoutItsDataInLittleMemory) {
 
 TEST(ImportPng, DamagedAndMissingFiles) {
   ScopedTempDir folder;
-  std::string error;
+  Failure failure;
   ObjectImage image{};
-  EXPECT_FALSE(ImportPng("missing.png", 0, &image, &error));
-  EXPECT_EQ(error, "missing.png: No such file or directory");
+  EXPECT_FALSE(ImportPng("missing.png", 0, &image, &failure));
+  EXPECT_EQ(failure.step, Step::kOpen);
+  EXPECT_EQ(failure.path, "missing.png");
+  EXPECT_EQ(failure.error, ENOENT);
 
+  // a folder opens, but cannot be read
+  ASSERT_EQ(mkdir("folder.png", 0755), 0);
+  EXPECT_FALSE(ImportPng("folder.png", 0, &image, &failure));
+  EXPECT_EQ(failure.step, Step::kRead);
+  EXPECT_EQ(failure.path, "folder.png");
+  EXPECT_EQ(failure.error, EISDIR);
+
+  std::string error;
   ASSERT_TRUE(WritePicturePng("whole.png", PalettePictures(), 0, 1, &error)) << error;
   const std::string whole = ReadFileOrDie("whole.png");
   WriteFileOrDie("cut.png", whole.substr(0, whole.size() / 2));
-  EXPECT_FALSE(ImportPng("cut.png", 0, &image, &error));
-  EXPECT_EQ(error.rfind("cut.png: damaged PNG image (", 0), 0u) << error;
+  EXPECT_FALSE(ImportPng("cut.png", 0, &image, &failure));
+  EXPECT_EQ(failure.step, Step::kRefused);
+  EXPECT_EQ(failure.path, "cut.png");
+  EXPECT_EQ(failure.detail.rfind("damaged PNG image (", 0), 0u) << failure;
 }
 
 TEST(ColourName, EightAndSixteenBitWithAlpha) {

@@ -53,6 +53,10 @@ ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<st
   return run;
 }
 
+ProgramRun Shell(const std::string& script, const std::string& folder) {
+  return RunProgram({"env", "OBJTOOL=" + ObjtoolPath(), "sh", "-c", script}, folder);
+}
+
 bool RunOnTerminal(const std::vector<std::string>& env, const std::vector<std::string>& args,
                    const std::string& folder, TerminalRun* result) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -31,6 +31,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder)
 ToolRun RunToolWithEnv(const std::vector<std::string>& env, const std::vector<std::string>& args,
                        const std::string& folder);
 
+// Runs a shell script in `folder` with $OBJTOOL set to the program.
+ProgramRun Shell(const std::string& script, const std::string& folder);
+
 // objtool run with standard output on a new pseudo-terminal and standard
 // error on a pipe.
 struct TerminalRun {
