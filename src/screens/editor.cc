@@ -141,5 +141,6 @@ Next Making(int n) {
     }
     if (vga_getkey()) return ToSaveDialog(picture);
     if (ConsoleLost()) return ToEndOfLostScreen();
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture);
   }
 }

@@ -1,6 +1,9 @@
 #include "screens/next.h"
 
+#include "display/stop_signals.h"
 #include "display/vga.h"
+#include "screens/objedit_lines.h"
+#include "store/store.h"
 
 Next ToEditor(int n) {
   Next next;
@@ -29,3 +32,11 @@ Next ToEnd(int status, const std::string& message) {
 }
 
 Next ToEndOfLostScreen() { return ToEnd(1, "objedit: " + ConsoleFailure()); }
+
+Next ToEndBySignal(int signal, const ObjectImage* picture) {
+  const std::string name = StopSignalName(signal);
+  if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, kStoreName, nullptr));
+  Failure failure;
+  const bool kept = KeepPicture(kStoreName, -1, *picture, &failure);
+  return ToEnd(128 + signal, SignalMessage(name, true, kStoreName, kept ? nullptr : &failure));
+}

@@ -27,3 +27,7 @@ Next ToOpenDialog();
 Next ToEnd(int status = 0, const std::string& message = "");
 // The end once the screen was lost (ConsoleLost): status 1 and why.
 Next ToEndOfLostScreen();
+// The end once a stop signal was caught (ConsoleStopSignal): status 128 +
+// the signal's number and a line naming it. A `picture` being edited is
+// kept in the store's history first.
+Next ToEndBySignal(int signal, const ObjectImage* picture = nullptr);

@@ -87,5 +87,6 @@ Next SaveDialog(const ObjectImage& picture) {
     DrawPointer(pointer.x, pointer.y, kPointerColour);
     if (vga_getkey()) return LeaveWithoutSaving(picture);
     if (ConsoleLost()) return ToEndOfLostScreen();
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture);
   }
 }

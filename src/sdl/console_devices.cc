@@ -154,10 +154,12 @@ void ConsoleDevices::Close() {
   fds_.clear();
 }
 
-void ConsoleDevices::WaitForInput(int timeout_ms) {
+void ConsoleDevices::WaitForInput(int timeout_ms, int wake_fd) {
   std::vector<pollfd> polled;
   for (int fd : fds_) polled.push_back(pollfd{fd, POLLIN, 0});
+  if (wake_fd >= 0) polled.push_back(pollfd{wake_fd, POLLIN, 0});
   if (poll(polled.data(), polled.size(), timeout_ms) <= 0) return;
+  if (wake_fd >= 0) polled.pop_back();
   std::vector<int> kept;
   for (const pollfd& p : polled) {
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {

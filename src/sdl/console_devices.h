@@ -51,9 +51,10 @@ class ConsoleDevices {
   bool Open(const std::string& dev, std::string* reason);
   void Close();
 
-  // Sleeps until an input device has events, or `timeout_ms` has passed;
-  // what the devices held is read and dropped here (SDL reads its own copy).
-  void WaitForInput(int timeout_ms);
+  // Sleeps until an input device has events, `wake_fd` (if not -1) is
+  // readable, or `timeout_ms` has passed; what the devices held is read and
+  // dropped here (SDL reads its own copy), `wake_fd` is left as it is.
+  void WaitForInput(int timeout_ms, int wake_fd = -1);
 
  private:
   std::vector<int> fds_;

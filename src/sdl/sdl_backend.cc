@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "display/backend.h"
+#include "display/stop_signals.h"
 #include "sdl/console_devices.h"
 #include "image/icon.h"
 #include "image/palette.h"
@@ -34,6 +35,9 @@ namespace {
 
 // The longest sleep on the console without input.
 constexpr int kConsoleWaitMs = 250;
+// The longest sleep in SDL's wait, which a signal does not cut short: how
+// late a stop signal may be noticed in a window that has no input.
+constexpr int kWindowWaitMs = 250;
 // The window's icon, in pixels each way; window managers scale it.
 constexpr int kIconSize = 64;
 
@@ -332,18 +336,16 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (g_repaint) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_failed && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_failed && !StopSignal() && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     if (g_on_console) {
       // SDL's own wait polls every millisecond there; the input devices
-      // wake this one (and a timeout, for SDL's other events)
-      g_console.WaitForInput(kConsoleWaitMs);
+      // or a stop signal wake this one (and a timeout, for SDL's other events)
+      g_console.WaitForInput(kConsoleWaitMs, StopSignalFd());
     } else {
+      // a timeout, not a failure, when it returns 0: SDL retries its own
+      // wait when a signal interrupts it, so the flag is looked at here
       SDL_Event waited;
-      if (!SDL_WaitEvent(&waited)) {
-        Fail("cannot wait for input");
-        break;
-      }
-      Take(waited);
+      if (SDL_WaitEventTimeout(&waited, kWindowWaitMs)) Take(waited);
     }
     Drain();
     if (g_repaint) Repaint();

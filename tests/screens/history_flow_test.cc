@@ -3,6 +3,7 @@
 // byte: a press on the wrong kind, a second key, a store with text that
 // cannot be read, a failed save, and a store the user may only read.
 #include <grp.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/stop_signals.h"
 #include "store/store.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
@@ -222,3 +224,48 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
 }
 
 }  // namespace
+
+// A stop signal ends objedit as a key would: 128 + the signal, one line,
+// and a picture being edited or being saved is kept in the history.
+TEST_F(HistoryFlow, StopSignalKeepsThePictureAndSaysHowToRestoreIt) {
+  CatchStopSignals();
+  struct Case {
+    const char* where;
+    Script script;
+    bool picture;
+  };
+  const std::vector<Case> places = {
+      {"main menu", {}, false},
+      {"editor", {kNewObject, PaintCell(1, 0)}, true},
+      {"save dialog", {kNewObject, PaintCell(1, 0), Key(), Move(10, 10)}, true},
+      {"open dialog", {kOpenObject}, false},
+  };
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (const Case& place : places) {
+      SCOPED_TRACE(std::string(StopSignalName(signal)) + " in the " + place.where);
+      WriteFileOrDie(kStoreName, old_store_);
+      ForgetStopSignal();
+      Script script = place.script;
+      script.push_back(headless::Signal(signal));
+      const ScreenRun run = RunObjedit(script);
+      EXPECT_EQ(run.status, 128 + signal);
+      EXPECT_TRUE(run.text_mode);
+      EXPECT_EQ(run.steps_left, 0);
+      const std::string name = StopSignalName(signal);
+      if (!place.picture) {
+        EXPECT_EQ(run.error_output, "objedit: ended by " + name + "\n");
+        continue;
+      }
+      EXPECT_EQ(run.error_output, "objedit: ended by " + name +
+                                      "; the picture was not saved; it is kept in the history: "
+                                      "objtool restore 1 --kind KIND puts it back\n");
+      EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
+      const ToolResult restored = Objtool({"restore", "1", "--kind", "wall"});
+      EXPECT_EQ(restored.status, 0) << restored.err;
+      StorePictures expected = stored_;
+      expected[0] = PaintedNew();
+      EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+    }
+  }
+  ForgetStopSignal();
+}
