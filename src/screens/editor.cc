@@ -9,6 +9,7 @@
 #include "display/primitives.h"
 #include "display/vga.h"
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 
 namespace {
 
@@ -78,11 +79,12 @@ void DrawCanvas(const ObjectImage& picture) {
 
 }  // namespace
 
-Next Making(int n) {
+Next Making(int n, UnsavedPicture* unsaved) {
   Button palette[kPaletteSize];
   ObjectImage picture;
   int current_colour = kFirstColour;
   RememberedPosition pointer = kMouseStart;
+  bool held = false;  // a mouse button was down at the last event
 
   // set up
   for (int i = 0; i < kPaletteSize; ++i) {
@@ -138,9 +140,19 @@ Next Making(int n) {
                                CellY(r) + kCellPitch))
               picture[CellIndex(c, r)] = current_colour;
       }
+      // a stroke ends at the button's release: what it painted is kept
+      if (held && !mouse_getbutton() && unsaved) unsaved->Update(picture);
+      held = mouse_getbutton();
     }
-    if (vga_getkey()) return ToSaveDialog(picture);
-    if (ConsoleLost()) return ToEndOfLostScreen();
-    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture);
+    if (vga_getkey()) {
+      if (unsaved) unsaved->Update(picture);
+      return ToSaveDialog(picture);
+    }
+    if (ConsoleLost()) {
+      // the screen is gone, not the program: the unsaved entry keeps it all
+      if (unsaved) unsaved->Update(picture);
+      return ToEndOfLostScreen();
+    }
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture, unsaved);
   }
 }

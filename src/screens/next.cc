@@ -4,6 +4,7 @@
 #include "display/vga.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 
 Next ToEditor(int n) {
   Next next;
@@ -33,10 +34,11 @@ Next ToEnd(int status, const std::string& message) {
 
 Next ToEndOfLostScreen() { return ToEnd(1, "objedit: " + ConsoleFailure()); }
 
-Next ToEndBySignal(int signal, const ObjectImage* picture) {
+Next ToEndBySignal(int signal, const ObjectImage* picture, UnsavedPicture* unsaved) {
   const std::string name = StopSignalName(signal);
   if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, kStoreName, nullptr));
   Failure failure;
   const bool kept = KeepPicture(kStoreName, -1, *picture, &failure);
+  if (kept && unsaved) unsaved->Drop();
   return ToEnd(128 + signal, SignalMessage(name, true, kStoreName, kept ? nullptr : &failure));
 }

@@ -6,6 +6,8 @@
 
 #include "store/object_image.h"
 
+class UnsavedPicture;
+
 // How the program ends: its exit status and the one line, if any, that it
 // leaves on standard error.
 struct Ending {
@@ -29,5 +31,7 @@ Next ToEnd(int status = 0, const std::string& message = "");
 Next ToEndOfLostScreen();
 // The end once a stop signal was caught (ConsoleStopSignal): status 128 +
 // the signal's number and a line naming it. A `picture` being edited is
-// kept in the store's history first.
-Next ToEndBySignal(int signal, const ObjectImage* picture = nullptr);
+// kept in the store's history first, and `unsaved` (if given) dropped once
+// it is.
+Next ToEndBySignal(int signal, const ObjectImage* picture = nullptr,
+                   UnsavedPicture* unsaved = nullptr);

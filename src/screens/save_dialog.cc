@@ -12,6 +12,7 @@
 #include "display/vga.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 
 namespace {
 
@@ -37,15 +38,16 @@ void TellWaiting(const std::string& store) {
 
 // Ends the program without saving; the picture goes to the store's
 // history, so that a key pressed by mistake loses nothing.
-Next LeaveWithoutSaving(const ObjectImage& picture) {
+Next LeaveWithoutSaving(const ObjectImage& picture, UnsavedPicture* unsaved) {
   Failure failure;
   const bool kept = KeepPicture(kStoreName, -1, picture, &failure);
+  if (kept && unsaved) unsaved->Drop();
   return ToEnd(0, UnsavedMessage(kStoreName, kept ? nullptr : &failure));
 }
 
 }  // namespace
 
-Next SaveDialog(const ObjectImage& picture) {
+Next SaveDialog(const ObjectImage& picture, UnsavedPicture* unsaved) {
   Button kinds[kKindCount];
   // the mouse is not moved: the pointer stands where the mouse really is
   RememberedPosition pointer{mouse_getx(), mouse_gety()};
@@ -79,14 +81,16 @@ Next SaveDialog(const ObjectImage& picture) {
           SaveSettings settings;
           settings.waiting = TellWaiting;
           const SaveReport report = RewriteStore(static_cast<ObjectKind>(kind), picture, settings);
+          // saved, or kept in the history with its kind: the entry goes
+          if (unsaved && (report.saved() || !report.picture_entry.empty())) unsaved->Drop();
           return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
         }
       }
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) return LeaveWithoutSaving(picture);
+    if (vga_getkey()) return LeaveWithoutSaving(picture, unsaved);
     if (ConsoleLost()) return ToEndOfLostScreen();
-    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture);
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal, &picture, unsaved);
   }
 }

@@ -5,7 +5,10 @@
 #include "screens/next.h"
 #include "store/object_image.h"
 
+class UnsavedPicture;
+
 // Shows "What is it?" and the kind buttons. A press on a kind button saves
 // the picture and ends the program; a key ends it without saving. Hands on
-// to the end in every case.
-Next SaveDialog(const ObjectImage& picture);
+// to the end in every case. `unsaved` (if given) holds the picture until it
+// is saved or kept in the history otherwise.
+Next SaveDialog(const ObjectImage& picture, UnsavedPicture* unsaved = nullptr);

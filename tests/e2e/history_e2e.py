@@ -99,6 +99,36 @@ class SignalFlowTest(FlowCase):
         self.check_signal(signal.SIGINT)
 
 
+class KilledFlowTest(FlowCase):
+    """kill -9 after two strokes: the run's "unsaved" entry holds both."""
+
+    def objtool(self, *args):
+        return subprocess.run([OBJTOOL] + list(args), cwd=self.work, capture_output=True,
+                              text=True, timeout=WAIT)
+
+    def test_kill_after_two_strokes(self):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        painted = [0] * CELLS
+        for column, row in ((1, 0), (4, 6)):
+            self.click(281 + 5 * column + 1, 289 + 5 * row + 1)
+            painted[cell_index(column, row)] = WHITE
+        screen = self.move(*BESIDE_CANVAS)
+        self.assertEqual(canvas_cells(screen), painted)
+        self.app.kill()
+
+        listing = self.objtool("history", "--plain")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        rows = listing.stdout.splitlines()[1:]
+        self.assertEqual(len(rows), 1, listing.stdout)
+        self.assertRegex(rows[0], r"^  1  .*  unsaved ")
+        restored = self.objtool("restore", "1", "--kind", "wall")
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open("%s/objects" % self.work, "rb") as f:
+            self.assertEqual(f.read(), store_text([painted, FLOOR, PLAYER]))
+
+
 if __name__ == "__main__":
     OBJTOOL = sys.argv.pop(3) if len(sys.argv) > 3 else sys.exit(__doc__)
     main(sys.argv)
