@@ -10,6 +10,10 @@
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void (*volatile g_last_words)() = nullptr;
+struct sigaction g_crash_before[sizeof kCrashSignals / sizeof kCrashSignals[0]];
 
 volatile sig_atomic_t g_caught = 0;
 // written once by the handler, read by whoever waits
@@ -19,6 +23,7 @@ int g_wake[2] = {-1, -1};
 void OnStopSignal(int signal) {
   if (g_caught != 0) {
     // the second one: the default action, now
+    if (g_last_words) g_last_words();
     std::signal(signal, SIG_DFL);
     raise(signal);
     return;
@@ -33,7 +38,33 @@ void OnStopSignal(int signal) {
   errno = saved;
 }
 
+// A crash: what was taken is given back, then the crash goes on as it would
+// have (the handler before ours, or the default action).
+void OnCrash(int signal) {
+  if (g_last_words) g_last_words();
+  for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i)
+    if (kCrashSignals[i] == signal) sigaction(signal, &g_crash_before[i], nullptr);
+  raise(signal);
+}
+
 }  // namespace
+
+void SetLastWords(void (*last_words)()) {
+  const bool had = g_last_words != nullptr;
+  g_last_words = last_words;
+  if (last_words && !had) {
+    struct sigaction action = {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    // the signal is unblocked again as the handler returns into the raise
+    action.sa_flags = SA_NODEFER;
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i)
+      sigaction(kCrashSignals[i], &action, &g_crash_before[i]);
+  } else if (!last_words && had) {
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i)
+      sigaction(kCrashSignals[i], &g_crash_before[i], nullptr);
+  }
+}
 
 void CatchStopSignals() {
   if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;

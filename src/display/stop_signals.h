@@ -15,6 +15,13 @@ int StopSignal();
 // wait on other descriptors to wake; -1 before CatchStopSignals.
 int StopSignalFd();
 
+// A function that gives back what the program took from the system (the
+// console's keyboard and display modes), called before the program ends at
+// once: by a second stop signal, or by a crash (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT), whose handlers are set only while one is given. It must
+// call only async-signal-safe functions. nullptr takes it back.
+void SetLastWords(void (*last_words)());
+
 // Forgets the signal caught, so that the next one is the first again: for
 // tests that raise several in one process.
 void ForgetStopSignal();

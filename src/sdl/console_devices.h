@@ -36,6 +36,18 @@ InputKinds Classify(const InputCapabilities& capabilities);
 // is written. Does nothing when the terminal is no virtual console.
 void RedrawTextConsole();
 
+// The virtual console's keyboard mode (KDGKBMODE: SDL turns the keyboard
+// off there, reading the event devices instead) and display mode (text or
+// graphics) as objedit found them, to give back whatever way it ends.
+// Save opens the terminal and notes both; false when it is no virtual
+// console (then Restore does nothing).
+bool SaveConsoleModes();
+// Puts both back as saved. Only ioctl calls on the terminal saved: safe in
+// a signal handler, and harmless when called twice.
+void RestoreConsoleModes();
+// Restores them and closes the terminal.
+void ReleaseConsoleModes();
+
 // The event devices kept open while the screen is shown, to sleep on.
 class ConsoleDevices {
  public:

@@ -251,11 +251,14 @@ bool Open(std::string* reason) {
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   g_on_console = chosen && SDL_strcasecmp(chosen, "kmsdrm") == 0;
   if (g_on_console && !g_console.Open("/dev", reason)) return false;
+  // the keyboard and text mode, given back however objedit ends but kill -9
+  if (g_on_console && console_devices::SaveConsoleModes())
+    SetLastWords(console_devices::RestoreConsoleModes);
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
   if (!InitVideo(driver, reason)) {
-    SDL_Quit();
+    backend::Close();  // SDL, the devices and the console's modes
     return false;
   }
   // Through X the window's pixels stay plain memory shared with the
@@ -304,7 +307,12 @@ void Close() {
   g_window = nullptr;
   g_console.Close();
   SDL_Quit();
-  if (g_on_console) console_devices::RedrawTextConsole();
+  if (g_on_console) {
+    // SDL gives them back too, unless it failed half way
+    SetLastWords(nullptr);
+    console_devices::ReleaseConsoleModes();
+    console_devices::RedrawTextConsole();
+  }
   g_on_console = false;
 }
 
