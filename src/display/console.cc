@@ -8,6 +8,7 @@
 
 #include "display/backend.h"
 #include "display/console_recorder.h"
+#include "display/stop_signals.h"
 #include "display/vga.h"
 
 namespace {
@@ -167,6 +168,8 @@ int vga_setmode(int mode) {
 
 bool ConsoleLost() { return g_lost; }
 
+int ConsoleStopSignal() { return StopSignal(); }
+
 const std::string& ConsoleFailure() { return g_failure; }
 
 void backend::ReportFailure(const std::string& reason) {
@@ -299,7 +302,7 @@ void mouse_setposition(int x, int y) {
 }
 
 int mouse_update() {
-  if (g_lost) return 0;
+  if (g_lost || StopSignal()) return 0;
   // the pass before this one is over: show what it changed, unless more
   // input is waiting and nothing has waited too long to be shown
   const bool pass_changed = g_changed.TakeAdded();
@@ -320,7 +323,8 @@ int mouse_update() {
   // backend wait for input, since a pass without input can still draw (the
   // save dialog's first pointer).
   backend::MouseEvent event;
-  if (g_lost || !backend::TakeMouseEvent(&event, !pass_changed && g_changed.Empty()) || g_lost)
+  if (g_lost || !backend::TakeMouseEvent(&event, !pass_changed && g_changed.Empty()) || g_lost ||
+      StopSignal())
     return 0;
   g_mouse_x = event.x;
   g_mouse_y = event.y;
@@ -343,6 +347,6 @@ void mouse_close() {
 
 int vga_getkey() {
   int key = 0;
-  if (g_lost || !backend::TakeKey(&key) || g_lost) return 0;
+  if (g_lost || StopSignal() || !backend::TakeKey(&key) || g_lost) return 0;
   return key != 0 ? key : 1;
 }

@@ -67,6 +67,9 @@ void ShowScreenNow();
 // Whether the screen, once open, can no longer be shown or fed: then
 // mouse_update and vga_getkey take nothing and a screen ends the flow.
 bool ConsoleLost();
+// The stop signal caught (stop_signals.h), or 0: once one is, mouse_update
+// and vga_getkey take nothing and a screen ends the flow.
+int ConsoleStopSignal();
 // Why the last vga_setmode(10) failed, or why the screen was lost since;
 // empty while all is well.
 const std::string& ConsoleFailure();

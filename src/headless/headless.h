@@ -11,11 +11,11 @@
 namespace headless {
 
 struct Step {
-  enum Kind { kMouse, kKey, kIdle } kind;
+  enum Kind { kMouse, kKey, kIdle, kSignal } kind;
   int x = 0;
   int y = 0;
   bool button = false;
-  int key = 0;
+  int key = 0;  // kKey: the key; kSignal: the signal
 };
 
 // A mouse event at (x, y) with no button down, and with one held down.
@@ -25,6 +25,9 @@ Step Press(int x, int y);
 Step Key(int code = 'k');
 // A pass in which neither the mouse nor the keyboard has anything.
 Step Idle();
+// A pass in which the process raises `signal` to itself, as a signal sent
+// while a window waits for input.
+Step Signal(int signal);
 
 // The backend's clock runs by the script: each step taken is this much
 // later than the one before, so what a burst of input shows is the same on

@@ -1,5 +1,6 @@
 // The backend for tests: the screen stays in memory and input comes from a
 // script, one step per poll.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,7 @@ Step Move(int x, int y) { return Step{Step::kMouse, x, y, false, 0}; }
 Step Press(int x, int y) { return Step{Step::kMouse, x, y, true, 0}; }
 Step Key(int code) { return Step{Step::kKey, 0, 0, false, code}; }
 Step Idle() { return Step{Step::kIdle, 0, 0, false, 0}; }
+Step Signal(int signal) { return Step{Step::kSignal, 0, 0, false, signal}; }
 
 void SetScript(std::vector<Step> steps) {
   g_script.assign(steps.begin(), steps.end());
@@ -130,6 +132,12 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
     case headless::Step::kIdle:
       Take();
       return false;
+    case headless::Step::kSignal: {
+      const int signal = step.key;
+      Take();
+      raise(signal);
+      return false;
+    }
     case headless::Step::kKey:
       if (++g_polls_without_progress > kPollBudget) Stop("no loop took the waiting key");
       return false;
@@ -138,7 +146,10 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
 }
 
 // input is waiting when the next step is a mouse event or a key
-bool InputWaiting() { return !g_script.empty() && g_script.front().kind != headless::Step::kIdle; }
+bool InputWaiting() {
+  return !g_script.empty() && (g_script.front().kind == headless::Step::kMouse ||
+                               g_script.front().kind == headless::Step::kKey);
+}
 
 // the script's own clock: each step taken is one step later
 int64_t Microseconds() { return int64_t{g_steps_taken} * headless::kStepMicroseconds; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/backend.h"
+#include "display/stop_signals.h"
 #include "screens/flow.h"
 #include "screens/way_out.h"
 #include "objedit/objedit_command_line.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   // (a UTF-8 dash and path) as text rather than as Latin-1 bytes
   std::setlocale(LC_CTYPE, "");
   backend::SetWindowTitle(WindowTitle(start.store));
+  // a logout, a closed terminal or Ctrl+C ends the screens as a key would
+  CatchStopSignals();
   // the screens run until the flow ends; this is the program's one way out
   return LeaveProgram(RunFlow(start.store), start.desktop);
 }

@@ -9,6 +9,7 @@
 #include "display/primitives.h"
 #include "display/vga.h"
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 
 namespace {
 
@@ -78,11 +79,12 @@ void DrawCanvas(const ObjectImage& picture) {
 
 }  // namespace
 
-Next Making(int n, const std::string& store) {
+Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
   Button palette[kPaletteSize];
   ObjectImage picture;
   int current_colour = kFirstColour;
   RememberedPosition pointer = kMouseStart;
+  bool held = false;  // a mouse button was down at the last event
 
   // set up
   for (int i = 0; i < kPaletteSize; ++i) {
@@ -99,6 +101,15 @@ Next Making(int n, const std::string& store) {
   for (const Button& button : palette) DrawButton(button);
   LoadImage(n, picture, store);
   const ObjectImage start = picture;
+  // the picture as the unsaved entry last kept it; nothing is written for
+  // a press that painted nothing (a colour picked, the release of the
+  // menu's click)
+  ObjectImage kept = start;
+  auto keep = [&] {
+    if (!unsaved || picture == kept) return;
+    unsaved->Update(picture);
+    kept = picture;
+  };
   DrawCanvas(picture);
 
   for (;;) {
@@ -139,8 +150,21 @@ Next Making(int n, const std::string& store) {
                                CellY(r) + kCellPitch))
               picture[CellIndex(c, r)] = current_colour;
       }
+      // a stroke ends at the button's release: what it painted is kept
+      if (held && !mouse_getbutton()) keep();
+      held = mouse_getbutton();
     }
-    if (vga_getkey()) return ToSaveDialog(picture, picture == start);
-    if (ConsoleLost()) return ToEndOfLostScreen();
+    if (vga_getkey()) {
+      keep();
+      return ToSaveDialog(picture, picture == start);
+    }
+    if (ConsoleLost()) {
+      // the screen is gone, not the program: the unsaved entry keeps it all
+      keep();
+      return ToEndOfLostScreen();
+    }
+    if (const int signal = ConsoleStopSignal()) {
+      return ToEndBySignal(signal, &picture, unsaved, store);
+    }
   }
 }

@@ -5,6 +5,8 @@
 #include "screens/main_menu.h"
 #include "screens/open_dialog.h"
 #include "screens/save_dialog.h"
+#include "store/store.h"
+#include "store/unsaved_picture.h"
 
 Ending RunFlow(const std::string& store) {
   if (!StartUp()) return Ending{1, "objedit: cannot open a window: " + ConsoleFailure()};
@@ -12,13 +14,15 @@ Ending RunFlow(const std::string& store) {
 }
 
 Ending RunScreens(Next next, const std::string& store) {
+  // the picture of this run, kept in the history while it is edited
+  UnsavedPicture unsaved(store);
   for (;;) {
     switch (next.screen) {
       case Next::kEditor:
-        next = Making(next.n, store);
+        next = Making(next.n, store, &unsaved);
         break;
       case Next::kSaveDialog:
-        next = SaveDialog(next.picture, store, next.untouched);
+        next = SaveDialog(next.picture, store, next.untouched, &unsaved);
         break;
       case Next::kOpenDialog:
         next = OpenFile(store);

@@ -74,5 +74,6 @@ Next RunMainMenu() {
     }
     if (vga_getkey()) return ToEnd();
     if (ConsoleLost()) return ToEndOfLostScreen();
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal);
   }
 }

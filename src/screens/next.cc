@@ -1,6 +1,10 @@
 #include "screens/next.h"
 
+#include "display/stop_signals.h"
 #include "display/vga.h"
+#include "screens/objedit_lines.h"
+#include "store/store.h"
+#include "store/unsaved_picture.h"
 
 Next ToEditor(int n) {
   Next next;
@@ -30,3 +34,13 @@ Next ToEnd(int status, const std::string& message) {
 }
 
 Next ToEndOfLostScreen() { return ToEnd(1, "objedit: " + ConsoleFailure()); }
+
+Next ToEndBySignal(int signal, const ObjectImage* picture, UnsavedPicture* unsaved,
+                   const std::string& store) {
+  const std::string name = StopSignalName(signal);
+  if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, store, nullptr));
+  Failure failure;
+  const bool kept = KeepPicture(store, -1, *picture, &failure);
+  if (kept && unsaved) unsaved->Drop();
+  return ToEnd(128 + signal, SignalMessage(name, true, store, kept ? nullptr : &failure));
+}

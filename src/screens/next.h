@@ -5,6 +5,9 @@
 #include <string>
 
 #include "store/object_image.h"
+#include "store/store.h"
+
+class UnsavedPicture;
 
 // How the program ends: its exit status and the one line, if any, that it
 // leaves on standard error.
@@ -28,3 +31,9 @@ Next ToOpenDialog();
 Next ToEnd(int status = 0, const std::string& message = "");
 // The end once the screen was lost (ConsoleLost): status 1 and why.
 Next ToEndOfLostScreen();
+// The end once a stop signal was caught (ConsoleStopSignal): status 128 +
+// the signal's number and a line naming it. A `picture` being edited is
+// kept in the history of `store` first, and `unsaved` (if given) dropped
+// once it is.
+Next ToEndBySignal(int signal, const ObjectImage* picture = nullptr,
+                   UnsavedPicture* unsaved = nullptr, const std::string& store = kStoreName);

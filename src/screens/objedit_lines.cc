@@ -66,3 +66,12 @@ std::string UnsavedMessage(const std::string& store, const Failure* failure) {
   return "objedit: the picture was not saved; it is kept in the history: objtool restore 1" +
          StoreArgument(store) + " --kind KIND puts it back";
 }
+
+std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
+                          const Failure* failure) {
+  std::string line = "objedit: ended by " + signal_name;
+  if (!picture) return line;
+  // the same facts as a key's ending, after the signal's name
+  const std::string unsaved = UnsavedMessage(store, failure);
+  return line + "; " + unsaved.substr(std::string("objedit: ").size());
+}

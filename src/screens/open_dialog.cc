@@ -83,5 +83,6 @@ Next OpenFile(const std::string& path) {
     }
     if (vga_getkey()) return ToEnd();
     if (ConsoleLost()) return ToEndOfLostScreen();
+    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal);
   }
 }

@@ -12,6 +12,7 @@
 #include "display/vga.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 
 namespace {
 
@@ -38,16 +39,22 @@ void TellWaiting(const std::string& store) {
 // Ends the program without saving; the picture goes to the store's
 // history, so that a key pressed by mistake loses nothing. An untouched
 // picture is in the store already, or all black: nothing to keep.
-Next LeaveWithoutSaving(const ObjectImage& picture, const std::string& store, bool untouched) {
-  if (untouched) return ToEnd();
+Next LeaveWithoutSaving(const ObjectImage& picture, const std::string& store, bool untouched,
+                        UnsavedPicture* unsaved) {
+  if (untouched) {
+    if (unsaved) unsaved->Drop();
+    return ToEnd();
+  }
   Failure failure;
   const bool kept = KeepPicture(store, -1, picture, &failure);
+  if (kept && unsaved) unsaved->Drop();
   return ToEnd(0, UnsavedMessage(store, kept ? nullptr : &failure));
 }
 
 }  // namespace
 
-Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untouched) {
+Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untouched,
+                UnsavedPicture* unsaved) {
   Button kinds[kKindCount];
   // the mouse is not moved: the pointer stands where the mouse really is
   RememberedPosition pointer{mouse_getx(), mouse_gety()};
@@ -82,13 +89,18 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
           settings.waiting = TellWaiting;
           const SaveReport report =
               RewriteStore(static_cast<ObjectKind>(kind), picture, settings, store);
+          // saved, or kept in the history with its kind: the entry goes
+          if (unsaved && (report.saved() || !report.picture_entry.empty())) unsaved->Drop();
           return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
         }
       }
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched);
+    if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched, unsaved);
     if (ConsoleLost()) return ToEndOfLostScreen();
+    if (const int signal = ConsoleStopSignal()) {
+      return ToEndBySignal(signal, &picture, unsaved, store);
+    }
   }
 }

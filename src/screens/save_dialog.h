@@ -8,10 +8,13 @@
 #include "store/object_image.h"
 #include "store/store.h"
 
+class UnsavedPicture;
+
 // Shows "What is it?" and the kind buttons. A press on a kind button saves
 // the picture into `store` and ends the program; a key ends it without
 // saving, keeping the picture in the store's history unless it is
 // `untouched` (the picture the editor started from). Hands on to the end
-// in every case.
+// in every case. `unsaved` (if given) holds the picture until it is saved
+// or kept in the history otherwise.
 Next SaveDialog(const ObjectImage& picture, const std::string& store = kStoreName,
-                bool untouched = false);
+                bool untouched = false, UnsavedPicture* unsaved = nullptr);

@@ -36,6 +36,18 @@ InputKinds Classify(const InputCapabilities& capabilities);
 // is written. Does nothing when the terminal is no virtual console.
 void RedrawTextConsole();
 
+// The virtual console's keyboard mode (KDGKBMODE: SDL turns the keyboard
+// off there, reading the event devices instead) and display mode (text or
+// graphics) as objedit found them, to give back whatever way it ends.
+// Save opens the terminal and notes both; false when it is no virtual
+// console (then Restore does nothing).
+bool SaveConsoleModes();
+// Puts both back as saved. Only ioctl calls on the terminal saved: safe in
+// a signal handler, and harmless when called twice.
+void RestoreConsoleModes();
+// Restores them and closes the terminal.
+void ReleaseConsoleModes();
+
 // The event devices kept open while the screen is shown, to sleep on.
 class ConsoleDevices {
  public:
@@ -51,9 +63,10 @@ class ConsoleDevices {
   bool Open(const std::string& dev, std::string* reason);
   void Close();
 
-  // Sleeps until an input device has events, or `timeout_ms` has passed;
-  // what the devices held is read and dropped here (SDL reads its own copy).
-  void WaitForInput(int timeout_ms);
+  // Sleeps until an input device has events, `wake_fd` (if not -1) is
+  // readable, or `timeout_ms` has passed; what the devices held is read and
+  // dropped here (SDL reads its own copy), `wake_fd` is left as it is.
+  void WaitForInput(int timeout_ms, int wake_fd = -1);
 
  private:
   std::vector<int> fds_;

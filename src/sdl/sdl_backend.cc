@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "display/backend.h"
+#include "display/stop_signals.h"
 #include "sdl/console_devices.h"
 #include "image/icon.h"
 #include "image/palette.h"
@@ -34,6 +35,9 @@ namespace {
 
 // The longest sleep on the console without input.
 constexpr int kConsoleWaitMs = 250;
+// The longest sleep in SDL's wait, which a signal does not cut short: how
+// late a stop signal may be noticed in a window that has no input.
+constexpr int kWindowWaitMs = 250;
 // The window's icon, in pixels each way; window managers scale it.
 constexpr int kIconSize = 64;
 
@@ -247,11 +251,14 @@ bool Open(std::string* reason) {
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   g_on_console = chosen && SDL_strcasecmp(chosen, "kmsdrm") == 0;
   if (g_on_console && !g_console.Open("/dev", reason)) return false;
+  // the keyboard and text mode, given back however objedit ends but kill -9
+  if (g_on_console && console_devices::SaveConsoleModes())
+    SetLastWords(console_devices::RestoreConsoleModes);
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
   if (!InitVideo(driver, reason)) {
-    SDL_Quit();
+    backend::Close();  // SDL, the devices and the console's modes
     return false;
   }
   // Through X the window's pixels stay plain memory shared with the
@@ -300,7 +307,12 @@ void Close() {
   g_window = nullptr;
   g_console.Close();
   SDL_Quit();
-  if (g_on_console) console_devices::RedrawTextConsole();
+  if (g_on_console) {
+    // SDL gives them back too, unless it failed half way
+    SetLastWords(nullptr);
+    console_devices::ReleaseConsoleModes();
+    console_devices::RedrawTextConsole();
+  }
   g_on_console = false;
 }
 
@@ -332,18 +344,16 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (g_repaint) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_failed && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_failed && !StopSignal() && !g_input.HasMouseEvent() && !g_input.HasKey()) {
     if (g_on_console) {
       // SDL's own wait polls every millisecond there; the input devices
-      // wake this one (and a timeout, for SDL's other events)
-      g_console.WaitForInput(kConsoleWaitMs);
+      // or a stop signal wake this one (and a timeout, for SDL's other events)
+      g_console.WaitForInput(kConsoleWaitMs, StopSignalFd());
     } else {
+      // a timeout, not a failure, when it returns 0: SDL retries its own
+      // wait when a signal interrupts it, so the flag is looked at here
       SDL_Event waited;
-      if (!SDL_WaitEvent(&waited)) {
-        Fail("cannot wait for input");
-        break;
-      }
-      Take(waited);
+      if (SDL_WaitEventTimeout(&waited, kWindowWaitMs)) Take(waited);
     }
     Drain();
     if (g_repaint) Repaint();

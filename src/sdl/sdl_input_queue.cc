@@ -64,6 +64,11 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
       // screens that a single key leads to
       if (event.key.repeat || IsModifierOnly(event.key.keysym.sym)) return false;
       const SDL_Keycode key = event.key.keysym.sym;
+      // Ctrl+Alt+F1...F12 asks for another virtual terminal, never for
+      // what "any key" does (under X the server keeps them anyway)
+      if ((event.key.keysym.mod & KMOD_CTRL) && (event.key.keysym.mod & KMOD_ALT) &&
+          key >= SDLK_F1 && key <= SDLK_F12)
+        return false;
       keys_.push_back(key != SDLK_UNKNOWN ? key : SDL_SCANCODE_TO_KEYCODE(event.key.keysym.scancode));
       return false;
     }

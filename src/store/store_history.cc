@@ -66,6 +66,8 @@ const char* ReasonName(HistoryReason reason) {
       return "before-restore";
     case HistoryReason::kDiscarded:
       return "discarded";
+    case HistoryReason::kUnsaved:
+      return "unsaved";
   }
   return "";
 }
@@ -88,6 +90,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "before-restore") {
     entry->reason = HistoryReason::kBeforeRestore;
+    return true;
+  }
+  if (why == "unsaved") {
+    entry->reason = HistoryReason::kUnsaved;
     return true;
   }
   entry->reason = HistoryReason::kDiscarded;
@@ -172,11 +178,12 @@ bool SameAsFile(int dir, const std::string& name, const EntryContent& content, o
 // Writes the content to a new file in `dir` and renames it to `name`: the
 // file is either absent or whole. Failures name `shown`.
 bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
-                  const EntryContent& content, off_t size, Failure* failure) {
+                  const EntryContent& content, off_t size, Failure* failure, bool flush = true) {
   ReplaceOptions options;
   options.prefix = kTempPrefix;
   options.mode = 0600;
   options.size = size;
+  options.flush = flush;
   FileReplacement file;
   if (!file.Begin(dir, name, shown, options, failure)) return false;
   char buffer[65536];
@@ -218,6 +225,8 @@ std::string ReasonText(const HistoryEntry& entry) {
       return "before restore";
     case HistoryReason::kDiscarded:
       return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
+    case HistoryReason::kUnsaved:
+      return "unsaved";
   }
   return "";
 }
@@ -338,8 +347,12 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
   }
   std::vector<HistoryEntry> entries = Entries();
   const std::string newest = entries.empty() ? "" : entries.back().name;
-  if (!newest.empty() && SameAsFile(dir_, newest, content, size)) {
-    if (kept) *kept = newest;  // kept already, as the newest
+  // an unsaved entry goes away once its run ends: it keeps nothing for good
+  std::string newest_kept;
+  for (auto it = entries.rbegin(); it != entries.rend() && newest_kept.empty(); ++it)
+    if (it->reason != HistoryReason::kUnsaved) newest_kept = it->name;
+  if (!newest_kept.empty() && SameAsFile(dir_, newest_kept, content, size)) {
+    if (kept) *kept = newest_kept;  // kept already, as the newest
     return true;
   }
 
@@ -361,6 +374,37 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
     if (count <= static_cast<size_t>(kHistoryLimit)) break;
     if (newest_of_reason.count(entry.name)) continue;
     if (unlinkat(dir_, entry.name.c_str(), 0) == 0) --count;
+  }
+  return true;
+}
+
+bool StoreHistory::KeepUnsaved(const EntryContent& content, std::string* name, Failure* failure) {
+  off_t size = 0;
+  if (!ContentSize(content, &size)) {
+    *failure = MakeFailure(Step::kRead, "", errno);
+    return false;
+  }
+  // A new name each time, after the last one, then the last one removed: a
+  // rename over an existing file makes ext4 write it out at once, which
+  // would cost the editor a wait for the disk at every stroke. A run cut
+  // short between the two leaves both, the newer one whole and current.
+  std::string after = *name;
+  if (after.empty()) {
+    const std::vector<HistoryEntry> entries = Entries();
+    if (!entries.empty()) after = entries.back().name;
+  }
+  const std::string entry = NewStamp(after) + "-" + ReasonName(HistoryReason::kUnsaved);
+  if (!WriteNewFile(dir_, entry, folder_ + "/" + entry, content, size, failure, false))
+    return false;
+  if (!name->empty()) unlinkat(dir_, name->c_str(), 0);
+  *name = entry;
+  return true;
+}
+
+bool StoreHistory::Remove(const std::string& name, Failure* failure) {
+  if (unlinkat(dir_, name.c_str(), 0) != 0 && errno != ENOENT) {
+    *failure = MakeFailure(Step::kHistory, folder_ + "/" + name, errno, "could not remove the entry");
+    return false;
   }
   return true;
 }

@@ -13,6 +13,10 @@
 //                                            as floor (the same picture in
 //                                            all three places)
 //   20261213T162001.123456Z-discarded        a picture left without a kind
+//   20261213T162001.123456Z-unsaved          a picture in the editor of a
+//                                            run that never ended (a crash,
+//                                            kill -9): each run replaces
+//                                            its own as the picture grows
 #pragma once
 
 #include <sys/types.h>
@@ -26,7 +30,13 @@
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
 
-enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded };
+enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved };
+
+// Whether entries of `reason` hold one picture (in all three places) rather
+// than a store: a restore then needs the kind it goes to.
+inline bool HoldsPicture(HistoryReason reason) {
+  return reason == HistoryReason::kDiscarded || reason == HistoryReason::kUnsaved;
+}
 
 struct HistoryEntry {
   std::string name;  // the file's name in the history folder
@@ -74,6 +84,16 @@ class StoreHistory {
   // *name (if given) is the entry that holds the content, "" for none.
   bool Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
             Failure* failure, std::string* name = nullptr);
+
+  // The one entry that is replaced: a run's own "unsaved" entry. A new
+  // entry with `content` is made, always the newest, never seen partly
+  // written; then the entry *name (if not empty) is removed and *name set
+  // to the new one. Not flushed to the disk: it is there for the end of the
+  // program, not of the system, and costs the editor no wait for the disk.
+  bool KeepUnsaved(const EntryContent& content, std::string* name, Failure* failure);
+  // Removes the entry `name` (a run's own unsaved entry, once the picture
+  // is saved or kept otherwise).
+  bool Remove(const std::string& name, Failure* failure);
 
  private:
   int dir_ = -1;

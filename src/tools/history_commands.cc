@@ -23,6 +23,8 @@ const char* ReasonColour(HistoryReason reason) {
       return "\x1b[35m";  // magenta
     case HistoryReason::kDiscarded:
       return "\x1b[33m";  // yellow
+    case HistoryReason::kUnsaved:
+      return "\x1b[31m";  // red
   }
   return "";
 }
@@ -65,7 +67,7 @@ std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
                        const std::string& entry_text, const std::string& store_text,
                        bool store_read, const StorePictures& now) {
   if (!store_read) return "store missing";
-  if (entry.reason == HistoryReason::kDiscarded) {
+  if (HoldsPicture(entry.reason)) {
     const ObjectImage& picture = pictures[0];
     if (entry.kind >= 0) {
       return picture == now[entry.kind] ? std::string("same as ") + kKindNames[entry.kind] + " now"
@@ -167,7 +169,7 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   }
   if (!entry) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
   if (kind < 0 && entry->reason == HistoryReason::kDiscarded) kind = entry->kind;
-  if (kind < 0 && entry->reason == HistoryReason::kDiscarded) {
+  if (kind < 0 && HoldsPicture(entry->reason)) {
     err << objtool::UsageLine("restore", "entry " + entry_name +
                                              " is a picture that was never given a kind; say "
                                              "where it goes with --kind K");

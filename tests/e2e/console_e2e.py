@@ -232,13 +232,60 @@ class EditorTest(ConsoleCase):
         status, err, store, files, typed = self.vm.report("editor", WAIT)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(typed, "", "the key typed in the editor reached the shell")
-        self.assertEqual(files, ["objects"])
+        # the history's folder, where the picture was kept while it was edited
+        self.assertEqual(files, [".local", "objects"])
         lines = ["0"] * 576
         lines[12] = "4"  # line 13: wall, column 1, row 0
         want = "".join(line + "\n" for line in lines).encode()
         self.assertEqual(len(want), 1152)
         self.assertEqual(store, want)
         TIMINGS.append(("editor: whole run", time.monotonic() - self.vm.started))
+
+
+class SignalCase(ConsoleCase):
+    """SIGTERM, sent by the machine's own shell: objedit ends with 143 and
+    one line, the console's text is back, and a line typed afterwards
+    reaches the shell on that terminal."""
+
+    def ended_and_typed_after(self, console):
+        self.vm.wait_for_serial(r"^@@STATUS %s \d+$" % self.CASE, WAIT)
+        for key in ("h", "i", "ret"):
+            self.vm.sendkey(key)
+        status, err, store, files, typed = self.vm.report(self.CASE, WAIT)
+        self.assertEqual(typed, "6869", "the keyboard is given back: 'hi' reached the shell")
+        self.assert_console_back(console)
+        return status, err, store, files
+
+
+class SignalAtMenuTest(SignalCase):
+    CASE = "term_menu"
+
+    def test_sigterm_at_the_menu_gives_the_keyboard_back(self):
+        self.vm.wait_for_serial(r"^@@CONSOLE$", console_vm.BOOT_TIMEOUT)
+        console = self.dump()
+        self.vm.sendkey("ret")
+        status, err, store, files = self.ended_and_typed_after(console)
+        self.assertEqual((status, err), (143, "objedit: ended by SIGTERM\n"))
+        self.assertIsNone(store)
+
+
+class SignalInEditorTest(SignalCase):
+    CASE = "term_editor"
+
+    def test_sigterm_in_the_editor_keeps_the_picture(self):
+        console = self.start()
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        # cell (1, 0), white; the release keeps it and the shell's SIGTERM
+        # follows, so the screen after the release is not waited for
+        self.move_to(287, 290)
+        self.vm.mouse_button(True)
+        self.expect("move:287,290", "press:287,290")
+        self.vm.mouse_button(False)
+        status, err, store, files = self.ended_and_typed_after(console)
+        self.assertEqual(status, 143)
+        self.assertEqual(err, "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
+                              "the history: objtool restore 1 --kind KIND puts it back\n")
+        self.assertIsNone(store)
 
 
 class RefusalTest(unittest.TestCase):

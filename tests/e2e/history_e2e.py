@@ -1,9 +1,12 @@
 """objedit in a real window under Xvfb, driven with xdotool: a picture saved
-as floor by mistake, and the old floor brought back with objtool restore.
+as floor by mistake, and the old floor brought back with objtool restore; a
+picture kept through a signal that ends objedit.
 
     history_e2e.py OBJEDIT HEADLESS_FRAME OBJTOOL
 """
 
+import os
+import signal
 import subprocess
 import sys
 
@@ -51,6 +54,79 @@ class MisclickFlowTest(FlowCase):
         self.assertEqual(restored.returncode, 0, restored.stderr)
         with open("%s/objects" % self.work, "rb") as f:
             self.assertEqual(f.read(), store, "the old floor is back, the rest as it was")
+
+
+class SignalFlowTest(FlowCase):
+    """A logout (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT)
+    while painting: each ends objedit with 128 + the signal and one line,
+    and the painted picture comes back with objtool restore."""
+
+    def objtool(self, *args):
+        return subprocess.run([OBJTOOL] + list(args), cwd=self.work, capture_output=True,
+                              text=True, timeout=WAIT)
+
+    def paint(self):
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        column, row = PAINTED
+        self.click(281 + 5 * column + 1, 289 + 5 * row + 1)
+        self.move(*BESIDE_CANVAS)
+        painted = [0] * CELLS
+        painted[cell_index(column, row)] = WHITE
+        return painted
+
+    def check_signal(self, number):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        painted = self.paint()
+        os.kill(self.app.pid, number)
+        self.assertEqual(self.app.wait_exit(WAIT), 128 + number)
+        name = signal.Signals(number).name
+        self.assertEqual(self.app.stderr(),
+                         "objedit: ended by %s; the picture was not saved; it is kept in the "
+                         "history: objtool restore 1 --kind KIND puts it back\n" % name)
+        restored = self.objtool("restore", "1", "--kind", "wall")
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open("%s/objects" % self.work, "rb") as f:
+            self.assertEqual(f.read(), store_text([painted, FLOOR, PLAYER]))
+
+    def test_sigterm(self):
+        self.check_signal(signal.SIGTERM)
+
+    def test_sighup(self):
+        self.check_signal(signal.SIGHUP)
+
+    def test_sigint(self):
+        self.check_signal(signal.SIGINT)
+
+
+class KilledFlowTest(FlowCase):
+    """kill -9 after two strokes: the run's "unsaved" entry holds both."""
+
+    def objtool(self, *args):
+        return subprocess.run([OBJTOOL] + list(args), cwd=self.work, capture_output=True,
+                              text=True, timeout=WAIT)
+
+    def test_kill_after_two_strokes(self):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        painted = [0] * CELLS
+        for column, row in ((1, 0), (4, 6)):
+            self.click(281 + 5 * column + 1, 289 + 5 * row + 1)
+            painted[cell_index(column, row)] = WHITE
+        screen = self.move(*BESIDE_CANVAS)
+        self.assertEqual(canvas_cells(screen), painted)
+        self.app.kill()
+
+        listing = self.objtool("history", "--plain")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        rows = listing.stdout.splitlines()[1:]
+        self.assertEqual(len(rows), 1, listing.stdout)
+        self.assertRegex(rows[0], r"^  1  .*  unsaved ")
+        restored = self.objtool("restore", "1", "--kind", "wall")
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open("%s/objects" % self.work, "rb") as f:
+            self.assertEqual(f.read(), store_text([painted, FLOOR, PLAYER]))
 
 
 if __name__ == "__main__":

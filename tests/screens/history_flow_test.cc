@@ -3,6 +3,7 @@
 // byte: a press on the wrong kind, a second key, a store with text that
 // cannot be read, a failed save, and a store the user may only read.
 #include <grp.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/stop_signals.h"
 #include "store/store.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
@@ -278,3 +280,105 @@ TEST_F(HistoryFlow, ANamedStoreIsTheOneTheHintsName) {
 }
 
 }  // namespace
+
+// A stop signal ends objedit as a key would: 128 + the signal, one line,
+// and a picture being edited or being saved is kept in the history.
+TEST_F(HistoryFlow, StopSignalKeepsThePictureAndSaysHowToRestoreIt) {
+  CatchStopSignals();
+  struct Case {
+    const char* where;
+    Script script;
+    bool picture;
+  };
+  const std::vector<Case> places = {
+      {"main menu", {}, false},
+      {"editor", {kNewObject, PaintCell(1, 0)}, true},
+      {"save dialog", {kNewObject, PaintCell(1, 0), Key(), Move(10, 10)}, true},
+      {"open dialog", {kOpenObject}, false},
+  };
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (const Case& place : places) {
+      SCOPED_TRACE(std::string(StopSignalName(signal)) + " in the " + place.where);
+      WriteFileOrDie(kStoreName, old_store_);
+      ForgetStopSignal();
+      Script script = place.script;
+      script.push_back(headless::Signal(signal));
+      const ScreenRun run = RunObjedit(script);
+      EXPECT_EQ(run.status, 128 + signal);
+      EXPECT_TRUE(run.text_mode);
+      EXPECT_EQ(run.steps_left, 0);
+      const std::string name = StopSignalName(signal);
+      if (!place.picture) {
+        EXPECT_EQ(run.error_output, "objedit: ended by " + name + "\n");
+        continue;
+      }
+      EXPECT_EQ(run.error_output, "objedit: ended by " + name +
+                                      "; the picture was not saved; it is kept in the history: "
+                                      "objtool restore 1 --kind KIND puts it back\n");
+      EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
+      const ToolResult restored = Objtool({"restore", "1", "--kind", "wall"});
+      EXPECT_EQ(restored.status, 0) << restored.err;
+      StorePictures expected = stored_;
+      expected[0] = PaintedNew();
+      EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+    }
+  }
+  ForgetStopSignal();
+}
+
+// While the editor runs, the picture is kept after each stroke in one
+// "unsaved" entry; a run whose screen is lost leaves that entry, with the
+// stroke in progress too (kill -9 is run under X, where that one is lost).
+TEST_F(HistoryFlow, UnendedRunLeavesItsStrokesInTheUnsavedEntry) {
+  WriteFileOrDie(kStoreName, old_store_);
+  // two strokes, the second one dragged over two cells, then a press still
+  // held when the screen goes (the headless script runs out)
+  const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Move(200, 200), PaintCell(2, 3),
+                                    PaintCell(3, 3), Move(200, 200), PaintCell(5, 5)});
+  ASSERT_TRUE(run.ran_out);
+  const ToolResult listing = Objtool({"history", "--plain"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("  1  "), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find(" unsaved "), std::string::npos) << listing.out;
+  EXPECT_EQ(listing.out.find("  2  "), std::string::npos) << "one entry:\n" << listing.out;
+
+  const ToolResult restored = Objtool({"restore", "1", "--kind", "player"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_NE(restored.out.find("(unsaved)"), std::string::npos) << restored.out;
+  StorePictures expected = stored_;
+  expected[2] = PaintedNew();
+  expected[2][CellIndex(2, 3)] = 15;
+  expected[2][CellIndex(3, 3)] = 15;
+  expected[2][CellIndex(5, 5)] = 15;
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+}
+
+// Every proper end turns the unsaved entry into what it ended with: none
+// is left in the history.
+TEST_F(HistoryFlow, ProperEndsLeaveNoUnsavedEntry) {
+  CatchStopSignals();
+  struct Case {
+    const char* end;
+    Script script;
+  };
+  const std::vector<Case> ends = {
+      {"saved", {kNewObject, PaintCell(1, 0), Move(200, 200), Key(), kSaveWall}},
+      {"left without saving", {kNewObject, PaintCell(1, 0), Move(200, 200), Key(), Key()}},
+      {"a signal in the editor",
+       {kNewObject, PaintCell(1, 0), Move(200, 200), headless::Signal(SIGTERM)}},
+      {"a signal in the save dialog",
+       {kNewObject, PaintCell(1, 0), Move(200, 200), Key(), headless::Signal(SIGHUP)}},
+  };
+  for (const Case& end : ends) {
+    SCOPED_TRACE(end.end);
+    WriteFileOrDie(kStoreName, old_store_);
+    ForgetStopSignal();
+    const ScreenRun run = RunObjedit(end.script);
+    EXPECT_FALSE(run.ran_out);
+    const ToolResult listing = Objtool({"history", "--plain"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.out.find("unsaved"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("  1  "), std::string::npos) << listing.out;
+  }
+  ForgetStopSignal();
+}

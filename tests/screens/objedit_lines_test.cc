@@ -63,6 +63,14 @@ TEST(ObjeditLines, ValuesToLines) {
       {"a store that looks like an option", UnsavedMessage("-o", nullptr),
        "objedit: the picture was not saved; it is kept in the history: objtool restore 1 ./-o "
        "--kind KIND puts it back"},
+      {"ended by a signal", SignalMessage("SIGHUP", false, "objects", nullptr),
+       "objedit: ended by SIGHUP"},
+      {"ended by a signal, picture kept", SignalMessage("SIGTERM", true, "objects", nullptr),
+       "objedit: ended by SIGTERM; the picture was not saved; it is kept in the history: objtool "
+       "restore 1 --kind KIND puts it back"},
+      {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", &folder_gone),
+       "objedit: ended by SIGINT; the picture was not saved, nor kept in the history: /s/objedit: "
+       "could not make the folder: Not a directory"},
       {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
   };
   for (const auto& c : cases) {

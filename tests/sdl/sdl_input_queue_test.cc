@@ -386,6 +386,31 @@ TEST(SdlInputQueueTest, KeyWithoutKeycodeIsNamedByItsScancode) {
             std::vector<int>{SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL1)});
 }
 
+TEST(SdlInputQueueTest, TerminalSwitchKeysAreNoKeys) {
+  SdlInputQueue queue;
+  for (SDL_Keycode f : {SDLK_F1, SDLK_F2, SDLK_F12}) {
+    SDL_Event e = KeyDown(f);
+    e.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
+    queue.Add(e);
+    e.key.keysym.mod = KMOD_RCTRL | KMOD_RALT;
+    queue.Add(e);
+  }
+  EXPECT_FALSE(queue.HasKey());
+  // F2 alone, or with only Ctrl or only Alt, is a key as any other
+  SDL_Event alone = KeyDown(SDLK_F2);
+  queue.Add(alone);
+  alone.key.keysym.mod = KMOD_LCTRL;
+  queue.Add(alone);
+  alone.key.keysym.mod = KMOD_LALT;
+  queue.Add(alone);
+  int taken = 0;
+  for (int key; queue.TakeKey(&key);) {
+    EXPECT_EQ(key, SDLK_F2);
+    ++taken;
+  }
+  EXPECT_EQ(taken, 3);
+}
+
 TEST(SdlInputQueueTest, HeldKeyIsOnePress) {
   SdlInputQueue queue;
   queue.Add(KeyDown(SDLK_a));

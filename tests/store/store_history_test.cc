@@ -3,6 +3,7 @@
 // bounded wait for another save.
 #include "store/store_history.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 
 #include "store/store.h"
 #include "store/store_fixtures.h"
+#include "store/unsaved_picture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -171,6 +173,48 @@ TEST_F(StoreHistoryTest, KeepsTheNewest100AndTheNewestOfEachReason) {
   entries = history.Entries();
   ASSERT_EQ(entries.size(), static_cast<size_t>(kHistoryLimit));
   EXPECT_EQ(ReadFileOrDie(history.PathOf(entries[1])), "3\n");
+}
+
+// A run's unsaved entry: one entry, replaced as the picture grows,
+// listed as "unsaved", never taken for a kept copy, and gone when dropped.
+TEST_F(StoreHistoryTest, UnsavedEntryIsReplacedInPlaceAndDropped) {
+  WriteFileOrDie(kStoreName, StoreText({Filled(1), Filled(2), Filled(3)}));
+  ASSERT_TRUE(Saved(RewriteStoreAt(kStoreName, ObjectKind::wall, Filled(4))));
+  // the store a save replaced, then the run's picture over two strokes
+  ASSERT_EQ(Entries().size(), 1u);
+  UnsavedPicture unsaved(kStoreName);
+  Failure error;
+  ASSERT_TRUE(unsaved.Update(Filled(5), &error)) << error;
+  const std::string first = unsaved.entry();
+  ASSERT_TRUE(unsaved.Update(Filled(6), &error)) << error;
+  EXPECT_GT(unsaved.entry(), first) << "replaced by a newer one";
+  std::vector<HistoryEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].name, unsaved.entry());
+  EXPECT_EQ(entries[1].reason, HistoryReason::kUnsaved);
+  EXPECT_EQ(ReasonText(entries[1]), "unsaved");
+  EXPECT_EQ(Content(entries[1]), StoreText({Filled(6), Filled(6), Filled(6)}));
+  // no file but the entries and the store's path is left beside them
+  StoreHistory history;
+  ASSERT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(history.folder().c_str())) {
+    while (const dirent* item = readdir(folder))
+      if (item->d_name[0] != '.') names.push_back(item->d_name);
+    closedir(folder);
+  }
+  EXPECT_EQ(names.size(), 3u) << "two entries and store-path, no new file left";
+
+  // the same picture kept as discarded is a new entry, not the unsaved one
+  std::string discarded;
+  ASSERT_TRUE(KeepPicture(kStoreName, -1, Filled(6), &error, &discarded)) << error;
+  EXPECT_NE(discarded, first);
+  unsaved.Drop();
+  EXPECT_EQ(unsaved.entry(), "");
+  entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].name, discarded);
+  EXPECT_EQ(entries[1].reason, HistoryReason::kDiscarded);
 }
 
 // A history that cannot be written: a file stands where its folder must be,

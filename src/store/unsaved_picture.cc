@@ -1,0 +1,28 @@
+#include "store/unsaved_picture.h"
+
+#include "store/store.h"
+#include "store/store_paths.h"
+
+bool UnsavedPicture::Update(const ObjectImage& picture, Failure* failure) {
+  Failure unused;
+  if (!failure) failure = &unused;
+  if (!entry_.empty() && picture == kept_) return true;
+  if (!history_.exists()) {
+    std::string canonical;
+    if (!CanonicalStorePath(store_, &canonical, failure) || !history_.Open(canonical, true, failure))
+      return false;
+  }
+  // in all three places, as a picture left without a kind is kept
+  const std::string text = StoreText({picture, picture, picture});
+  if (!history_.KeepUnsaved(EntryContent{-1, &text}, &entry_, failure)) return false;
+  kept_ = picture;
+  return true;
+}
+
+void UnsavedPicture::Drop() {
+  if (entry_.empty()) return;
+  Failure unused;
+  // one left behind is listed as unsaved, and pruned with the oldest
+  history_.Remove(entry_, &unused);
+  entry_.clear();
+}
