@@ -29,6 +29,8 @@ const char* StepText(Step step) {
     case Step::kHistory: return "has no history folder";
     case Step::kUnkeptText: return "holds text from line";
     case Step::kImage: return "could not make the PNG image";
+    case Step::kUnsafeFolder: return "refused as a history folder";
+    case Step::kPathRewritten: return "was missing or damaged and is written again";
   }
   return "failed";
 }

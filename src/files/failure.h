@@ -30,6 +30,8 @@ enum class Step {
   kHistory,      // no history folder; detail: why
   kUnkeptText,   // text a save would drop could not be kept; detail: its line
   kImage,        // the image could not be made; detail: libpng's words
+  kUnsafeFolder,  // a history folder not the user's own; detail: why
+  kPathRewritten,  // a history's missing or damaged store-path was written again
 };
 
 struct Failure {

@@ -61,8 +61,14 @@ class FileReplacement {
   // Flushes and closes the new file, renames it over the target and
   // flushes the folder.
   bool Commit(Failure* failure);
+  // The same, but the new file is put in place as `name` only where no
+  // file has that name: false with error EEXIST when one has, and the new
+  // file is kept for another name.
+  bool CommitNew(const std::string& name, Failure* failure);
 
  private:
+  bool Finish(Failure* failure);
+
   bool Fail(Step step, int error, Failure* failure);
   void Discard();
 

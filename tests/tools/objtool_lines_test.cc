@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -101,10 +102,15 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   EXPECT_EQ(run.err,
             "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
             "saved store; objtool restore 1 shelf/o gives the old store back\n");
-  // giving it back keeps that text, so nothing is said to be dropped
+  // giving it back keeps that text, so nothing is said to be dropped; the
+  // entry is one that objtool check finds faults in, and that is said
   run = RunTool({"restore", "1", "shelf/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("objtool: shelf/o: restored, but the entry \\d{8}T\\d{6}\\.\\d{6}Z-before-save "
+                          "is damaged \\(2 problems that objtool check finds\\); objtool restore 1 "
+                          "shelf/o undoes the restore\n")))
+      << run.err;
   EXPECT_EQ(ReadFileOrDie("shelf/o"), "1\n2\nx\n");
 
   // an entry that is a folder: the entry is named, not the store
