@@ -57,6 +57,18 @@ TEST(ObjtoolLines, ValuesToLines) {
        objtool::FailureLine(MakeFailure(Step::kHistory, "", 0, "neither XDG_STATE_HOME nor HOME "
                                                                "names a folder")),
        "objtool: has no history folder: neither XDG_STATE_HOME nor HOME names a folder\n"},
+      {"a history folder of another user",
+       objtool::FailureLine(MakeFailure(Step::kUnsafeFolder, "/s/h/objects-1", 0,
+                                        "it belongs to user 65534, not to you")),
+       "objtool: /s/h/objects-1: refused as a history folder: it belongs to user 65534, not to "
+       "you\n"},
+      {"a store-path written again",
+       objtool::FailureLine(MakeFailure(Step::kPathRewritten, "/s/h/objects-1/store-path")),
+       "objtool: /s/h/objects-1/store-path: was missing or damaged and is written again\n"},
+      {"a damaged entry's mark", objtool::ProblemsMark(1), "(damaged: 1 problem)"},
+      {"a restore from a damaged entry", objtool::FaultyEntryLine("shelf/o", "E", 3),
+       "objtool: shelf/o: restored, but the entry E is damaged (3 problems that objtool check "
+       "finds); objtool restore 1 shelf/o undoes the restore\n"},
       {"standard output a terminal", objtool::FailureLine(MakeFailure(Step::kTerminal, "")),
        "objtool: standard output is a terminal; a PNG image is not written to a terminal\n"},
       {"a failed save, the picture kept", objtool::SaveLines(kept),
