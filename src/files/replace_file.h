@@ -51,6 +51,8 @@ class FileReplacement {
              Failure* failure);
 
   int fd() const { return fd_; }
+  // The new file's name in the target's folder, until it is put in place.
+  const std::string& temp_name() const { return temp_; }
   bool Write(const char* data, size_t size, Failure* failure);
   bool Write(const std::string& text, Failure* failure) {
     return Write(text.data(), text.size(), failure);
