@@ -32,6 +32,8 @@ const char* StepText(Step step) {
     case Step::kRefused: return "";  // the detail says it: "not a PNG image"
     case Step::kNoEntry: return "no entry";
     case Step::kEmptyHistory: return "has no history to restore from";
+    case Step::kUnsafeFolder: return "refused as a history folder";
+    case Step::kPathRewritten: return "was missing or damaged and is written again";
   }
   return "failed";
 }

@@ -51,6 +51,8 @@ class FileReplacement {
              Failure* failure);
 
   int fd() const { return fd_; }
+  // The new file's name in the target's folder, until it is put in place.
+  const std::string& temp_name() const { return temp_; }
   bool Write(const char* data, size_t size, Failure* failure);
   bool Write(const std::string& text, Failure* failure) {
     return Write(text.data(), text.size(), failure);
@@ -61,8 +63,14 @@ class FileReplacement {
   // Flushes and closes the new file, renames it over the target and
   // flushes the folder.
   bool Commit(Failure* failure);
+  // The same, but the new file is put in place as `name` only where no
+  // file has that name: false with error EEXIST when one has, and the new
+  // file is kept for another name.
+  bool CommitNew(const std::string& name, Failure* failure);
 
  private:
+  bool Finish(Failure* failure);
+
   bool Fail(Step step, int error, Failure* failure);
   void Discard();
 

@@ -244,8 +244,9 @@ bool Open(std::string* reason) {
   if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
                          std::getenv("WAYLAND_DISPLAY"), &driver, reason))
     return false;
-  // SDL_SetHint refuses only when SDL_VIDEODRIVER is set, which then stands
-  if (!driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  // the choice made here outweighs an SDL_VIDEODRIVER set but empty, which
+  // SDL would otherwise take as its own free choice
+  if (!driver.empty() && !Insist(SDL_HINT_VIDEODRIVER, driver.c_str(), reason)) return false;
   // on the console, a user who could not type or click could not even
   // leave: the devices are checked before the screen is taken
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);

@@ -9,6 +9,13 @@ bool ShowsNothing(const std::string& name) {
   return strcasecmp(name.c_str(), "dummy") == 0 || strcasecmp(name.c_str(), "offscreen") == 0;
 }
 
+// The drivers that show a picture: X (also through XWayland), Wayland and
+// the console's KMS/DRM. Any other name may end in no window at all.
+bool ShowsAPicture(const std::string& name) {
+  return strcasecmp(name.c_str(), "x11") == 0 || strcasecmp(name.c_str(), "wayland") == 0 ||
+         strcasecmp(name.c_str(), "kmsdrm") == 0;
+}
+
 }  // namespace
 
 bool ChooseVideoDriver(const char* requested, const char* display, const char* wayland_display,
@@ -27,6 +34,11 @@ bool ChooseVideoDriver(const char* requested, const char* display, const char* w
     const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
     if (ShowsNothing(name)) {
       *reason = "SDL_VIDEODRIVER names \"" + name + "\", a driver that shows no window";
+      return false;
+    }
+    if (!ShowsAPicture(name)) {
+      *reason = "SDL_VIDEODRIVER names \"" + name +
+                "\", which is not x11, wayland or kmsdrm, the drivers that show a picture";
       return false;
     }
     if (comma == std::string::npos) break;

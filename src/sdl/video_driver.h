@@ -10,7 +10,9 @@
 // the driver to ask SDL for: X11 when an X display is set or a Wayland
 // desktop runs (it runs X programs through XWayland), the console's KMS/DRM
 // otherwise, or "" when SDL_VIDEODRIVER stands as it is. False, with a
-// reason for the user, when the request may end in a driver that shows
-// nothing (SDL's "dummy" and "offscreen"): objedit would run on unseen.
+// reason for the user, when the request names any driver but x11, wayland
+// and kmsdrm, the drivers that show a picture (SDL's "dummy" and
+// "offscreen" show nothing; an unknown name may end in them): objedit
+// would run on unseen.
 bool ChooseVideoDriver(const char* requested, const char* display, const char* wayland_display,
                        std::string* driver, std::string* reason);

@@ -73,7 +73,7 @@ void RemoveLeftoverFiles(int dir, const std::string& prefix) {
 // a limit leaves the store as it was. The rest of a longer old text is
 // overwritten with newlines, so that the store reads as the new one even
 // before the cut.
-bool RewriteInPlace(int dir, const std::string& name, const std::string& text,
+bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, off_t length,
                     const std::string& path, Failure* failure) {
   auto fail = [&](Step step, int error, const std::string& detail = "") {
     *failure = MakeFailure(step, path, error, detail);
@@ -82,7 +82,6 @@ bool RewriteInPlace(int dir, const std::string& name, const std::string& text,
   UniqueFd out(openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (out.get() < 0 || fstat(out.get(), &st) != 0) return fail(Step::kWrite, errno);
-  const off_t length = static_cast<off_t>(text.size());
   const off_t span = std::max(length, st.st_size);
   if (!FitsFileSizeLimit(span)) return fail(Step::kWrite, EFBIG, "over the file size limit");
   int reserved;
@@ -90,9 +89,16 @@ bool RewriteInPlace(int dir, const std::string& name, const std::string& text,
     reserved = fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, span);
   } while (reserved != 0 && errno == EINTR);
   if (reserved != 0) return fail(Step::kReserve, errno);
-  std::string padded = text;
-  padded.append(static_cast<size_t>(span - length), '\n');
-  if (!WriteAll(out.get(), padded.data(), padded.size())) return fail(Step::kWrite, errno);
+  char buffer[65536];
+  for (off_t at = 0; at < span;) {
+    ssize_t n = at < length ? ReadContent(text, buffer, sizeof buffer, at)
+                            : std::min<off_t>(span - at, sizeof buffer);
+    if (n <= 0) return fail(Step::kRead, n < 0 ? errno : EIO);
+    if (at < length) n = std::min<off_t>(n, length - at);
+    else std::memset(buffer, '\n', static_cast<size_t>(n));
+    if (!WriteAll(out.get(), buffer, static_cast<size_t>(n))) return fail(Step::kWrite, errno);
+    at += n;
+  }
   if (ftruncate(out.get(), length) != 0) return fail(Step::kWrite, errno);
   if (fsync(out.get()) != 0) return fail(Step::kFlush, errno);
   if (close(out.release()) != 0) return fail(Step::kClose, errno);
@@ -142,22 +148,26 @@ bool KeepOldStore(const std::string& path, HistoryReason reason, int fd, Failure
 
 // Whether `text` holds the old store's bytes from `offset` to its end at
 // the same place, so that a save of it drops nothing.
-bool KeepsTail(int fd, off_t offset, off_t size, const std::string& text) {
-  if (static_cast<off_t>(text.size()) != size) return false;
+bool KeepsTail(int fd, off_t offset, off_t size, const EntryContent& text, off_t length) {
+  if (length != size) return false;
   char buffer[65536];
+  char theirs[65536];
   for (off_t at = offset; at < size;) {
     const ssize_t n = pread(fd, buffer, sizeof buffer, at);
-    if (n <= 0 || std::memcmp(buffer, text.data() + at, static_cast<size_t>(n)) != 0) return false;
+    if (n <= 0 || ReadContent(text, theirs, static_cast<size_t>(n), at) != n ||
+        std::memcmp(buffer, theirs, static_cast<size_t>(n)) != 0)
+      return false;
     at += n;
   }
   return true;
 }
 
 // The save of the store at `path`: `make_text` turns the old pictures
-// (all 0 for a missing store) into the new store's text.
+// (all 0 for a missing store) into the new store's text, or with
+// `from` >= 0 the new store is that file's content, read as it is written.
 SaveReport Save(const std::string& path,
                 const std::function<std::string(const StorePictures&)>& make_text,
-                const SaveSettings& settings) {
+                const SaveSettings& settings, int from = -1) {
   SaveReport report;
   report.store = path;
   Failure failure;
@@ -193,7 +203,10 @@ SaveReport Save(const std::string& path,
     scan = ScanStore(in.get());
     if (scan.read_error != 0) return fail(MakeFailure(Step::kRead, path, scan.read_error));
   }
-  const std::string text = make_text(scan.pictures);
+  const std::string made = from >= 0 ? std::string() : make_text(scan.pictures);
+  const EntryContent text = from >= 0 ? EntryContent{from, nullptr} : EntryContent{-1, &made};
+  off_t length = 0;
+  if (!ContentSize(text, &length)) return fail(MakeFailure(Step::kRead, path, errno));
 
   // the old store into the history, before anything changes
   if (exists && old.st_size > 0) {
@@ -208,7 +221,7 @@ SaveReport Save(const std::string& path,
   }
   // what the old store held beyond its pictures is in the history now
   const bool dropped =
-      exists && scan.unread_text && !KeepsTail(in.get(), scan.unread_offset, old.st_size, text);
+      exists && scan.unread_text && !KeepsTail(in.get(), scan.unread_offset, old.st_size, text, length);
   in.reset(-1);  // only read: its close has nothing to report
 
   // a new file beside the store, renamed into its place when complete
@@ -218,16 +231,23 @@ SaveReport Save(const std::string& path,
   options.prefix = prefix;
   options.mode = 0664;
   options.keep = exists ? &old : nullptr;
-  options.size = static_cast<off_t>(text.size());
+  options.size = length;
   FileReplacement file;
   if (!file.Begin(dir.get(), name, path, options, &failure)) {
     const bool refused = failure.step == Step::kCreate &&
                          (failure.error == EACCES || failure.error == EPERM);
     if (!exists || !refused) return fail(failure);
     // the folder refuses new files: the store's own fallback
-    if (!RewriteInPlace(dir.get(), name, text, path, &failure)) return fail(failure);
-  } else if (!file.Write(text, &failure) || !file.Commit(&failure)) {
-    return fail(failure);
+    if (!RewriteInPlace(dir.get(), name, text, length, path, &failure)) return fail(failure);
+  } else {
+    char buffer[65536];
+    for (off_t at = 0; at < length;) {
+      const ssize_t n = ReadContent(text, buffer, sizeof buffer, at);
+      if (n <= 0) return fail(MakeFailure(Step::kRead, path, n < 0 ? errno : EIO));
+      if (!file.Write(buffer, static_cast<size_t>(n), &failure)) return fail(failure);
+      at += n;
+    }
+    if (!file.Commit(&failure)) return fail(failure);
   }
   if (dropped) report.dropped_line = scan.unread_line;
   return report;  // closing the folder releases the lock
@@ -285,6 +305,11 @@ SaveReport ReplaceStoreAt(const std::string& path, const std::string& text,
                           const SaveSettings& settings) {
   return Save(
       path, [&](const StorePictures&) { return text; }, settings);
+}
+
+SaveReport ReplaceStoreFrom(const std::string& path, int fd, const SaveSettings& settings) {
+  return Save(
+      path, [](const StorePictures&) { return std::string(); }, settings, fd);
 }
 
 SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited, const SaveSettings& settings,

@@ -139,3 +139,6 @@ SaveReport SaveStoreAt(const std::string& path, const StorePictures& pictures,
 // RewriteStore does.
 SaveReport ReplaceStoreAt(const std::string& path, const std::string& text,
                           const SaveSettings& settings = {});
+// The same with the content of the open regular file `fd`, read a piece
+// at a time, so that a store of any size takes little memory.
+SaveReport ReplaceStoreFrom(const std::string& path, int fd, const SaveSettings& settings = {});

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
 #include <set>
 
@@ -56,6 +57,14 @@ uint64_t PathKey(const std::string& path) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+// The name of the history folder of the store at `store`, before any
+// "-2" of a second store with the same name and key.
+std::string FolderBase(const std::string& store) {
+  char key[32];
+  std::snprintf(key, sizeof key, "-%016llx", static_cast<unsigned long long>(PathKey(store)));
+  return BaseName(store).substr(0, 64) + key;
 }
 
 const char* ReasonName(HistoryReason reason) {
@@ -107,30 +116,118 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   return false;
 }
 
-// The time stamp of a new entry: now in UTC to the microsecond, but always
-// after the newest entry, so that the names sort in the order of keeping
-// even when the clock steps back.
-std::string NewStamp(const std::string& newest) {
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  int64_t micros = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
-  auto format = [](int64_t us) {
-    const time_t seconds = static_cast<time_t>(us / 1000000);
-    struct tm utc;
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%06dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(us % 1000000));
-    return std::string(text);
-  };
-  std::string stamp = format(micros);
-  const std::string last = newest.substr(0, kStampLength);
-  while (!newest.empty() && stamp <= last) stamp = format(++micros);
-  return stamp;
+// An entry's stamp as microseconds since 1970; false for one that is no time.
+bool StampMicros(const std::string& name, int64_t* micros) {
+  struct tm utc = {};
+  int fraction = 0;
+  if (std::sscanf(name.c_str(), "%4d%2d%2dT%2d%2d%2d.%6dZ", &utc.tm_year, &utc.tm_mon,
+                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &fraction) != 7) {
+    return false;
+  }
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  *micros = static_cast<int64_t>(timegm(&utc)) * 1000000 + fraction;
+  return true;
 }
 
-// Reads up to `size` bytes of the content at `offset`.
+std::string FormatStamp(int64_t micros) {
+  const time_t seconds = static_cast<time_t>(micros / 1000000);
+  struct tm utc;
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%06dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(micros % 1000000));
+  return text;
+}
+
+// The time of a new entry in microseconds: now, but always after the
+// newest entry, so that the names sort in the order of keeping even when
+// the clock is behind; computed at once, however far behind it is.
+int64_t NewMicros(const std::string& newest) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  const int64_t micros = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+  int64_t last = 0;
+  if (newest.empty() || !StampMicros(newest, &last)) return micros;
+  return std::max(micros, last + 1);
+}
+
+// Whether the open folder `dir` at `path` may hold a history: a folder of
+// this user's own that no one else may write to.
+bool CheckPrivateFolder(int dir, const std::string& path, Failure* failure) {
+  struct stat st;
+  if (fstat(dir, &st) != 0) {
+    *failure = MakeFailure(Step::kOpen, path, errno);
+    return false;
+  }
+  std::string why;
+  if (!S_ISDIR(st.st_mode)) {
+    why = "not a folder";
+  } else if (st.st_uid != geteuid()) {
+    why = "it belongs to user " + std::to_string(st.st_uid) + ", not to you";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    why = "others may write to it";
+  }
+  if (why.empty()) return true;
+  *failure = MakeFailure(Step::kUnsafeFolder, path, 0, why);
+  return false;
+}
+
+// Opens the folder `name` in `at` (a path where `at` is AT_FDCWD) into
+// *dir without following a link, and checks that it is private. A missing
+// folder is no failure: *dir is then -1.
+bool OpenPrivateFolder(int at, const std::string& name, const std::string& path, int* dir,
+                       Failure* failure) {
+  *dir = -1;
+  struct stat st;
+  if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    *failure = MakeFailure(Step::kUnsafeFolder, path, 0, "it is a symbolic link");
+    return false;
+  }
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *failure = MakeFailure(Step::kOpen, path, errno);
+    return false;
+  }
+  if (!CheckPrivateFolder(fd, path, failure)) {
+    close(fd);
+    return false;
+  }
+  *dir = fd;
+  return true;
+}
+
+// The text of the store-path file in `dir`, at most a path's length; ""
+// when it is missing or not a regular file.
+std::string ReadStorePath(int dir) {
+  std::string found;
+  const int fd = openat(dir, kPathFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return found;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[4096];
+    ssize_t n;
+    while (found.size() <= PATH_MAX && (n = read(fd, buffer, sizeof buffer)) > 0)
+      found.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return found;
+}
+
+// Whether a store-path text names a store, one absolute path and a
+// newline, whose history has the folder name `base`; other text is damage.
+bool NamesStoreOf(const std::string& text, const std::string& base) {
+  if (text.size() < 2 || text[0] != '/' || text.back() != '\n') return false;
+  const std::string path = text.substr(0, text.size() - 1);
+  if (path.find('\n') != std::string::npos || path.find('\0') != std::string::npos) return false;
+  return FolderBase(path) == base;
+}
+
+
+}  // namespace
+
 ssize_t ReadContent(const EntryContent& content, char* buffer, size_t size, off_t offset) {
   if (content.text) {
     const size_t at = static_cast<size_t>(offset);
@@ -157,12 +254,14 @@ bool ContentSize(const EntryContent& content, off_t* size) {
   return true;
 }
 
+namespace {
+
 // Whether the file `name` in `dir` holds exactly the content.
 bool SameAsFile(int dir, const std::string& name, const EntryContent& content, off_t size) {
-  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool same = fstat(fd, &st) == 0 && st.st_size == size;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
   char mine[65536];
   char theirs[65536];
   for (off_t offset = 0; same && offset < size;) {
@@ -198,6 +297,40 @@ bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
     offset += n;
   }
   return file.Commit(failure);
+}
+
+// Writes the content once, then puts it in place under the first free name
+// from the newest one's on (`newest`: an entry's name, or ""): never over
+// another entry, even one kept meanwhile by a save that did not get the
+// lock. *name is the name it took.
+bool PutNewEntry(int dir, const std::string& folder, const std::string& newest,
+                 const std::string& why, const EntryContent& content, off_t size, bool flush,
+                 std::string* name, Failure* failure) {
+  *name = FormatStamp(NewMicros(newest)) + why;
+  ReplaceOptions options;
+  options.prefix = kTempPrefix;
+  options.mode = 0600;
+  options.size = size;
+  options.flush = flush;
+  FileReplacement file;
+  if (!file.Begin(dir, *name, folder + "/" + *name, options, failure)) return false;
+  char buffer[65536];
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t n = ReadContent(content, buffer, sizeof buffer, offset);
+    if (n <= 0) {
+      *failure = MakeFailure(Step::kRead, folder + "/" + *name, n < 0 ? errno : EIO);
+      return false;
+    }
+    if (!file.Write(buffer, static_cast<size_t>(n), failure)) return false;
+    offset += n;
+  }
+  for (int attempt = 0;; ++attempt) {
+    if (file.CommitNew(*name, failure)) return true;
+    if (failure->error != EEXIST || attempt == 10000) return false;
+    int64_t taken = 0;
+    StampMicros(*name, &taken);
+    *name = FormatStamp(std::max(taken + 1, NewMicros(*name))) + why;
+  }
 }
 
 }  // namespace
@@ -252,53 +385,65 @@ StoreHistory::~StoreHistory() {
 }
 
 bool StoreHistory::Open(const std::string& store, bool create, Failure* failure) {
+  notice_.reset();
   std::string root;
   if (!HistoryRoot(&root, failure)) return false;
   if (create && !MakeFolders(root, failure)) return false;
-  char key[32];
-  std::snprintf(key, sizeof key, "-%016llx", static_cast<unsigned long long>(PathKey(store)));
-  const std::string base = root + "/" + BaseName(store).substr(0, 64) + key;
+  int root_dir;
+  if (!OpenPrivateFolder(AT_FDCWD, root, root, &root_dir, failure)) return false;
+  if (root_dir < 0) {
+    if (!create) return true;  // no history yet
+    *failure = MakeFailure(Step::kOpen, root, ENOENT);
+    return false;
+  }
+  const std::string base = FolderBase(store);
   const std::string recorded = store + "\n";
+  bool opened = false;
+  bool failed = false;
   // a folder whose recorded path is another store's is passed over
-  for (int candidate = 1; candidate <= 16; ++candidate) {
-    const std::string folder = candidate == 1 ? base : base + "-" + std::to_string(candidate);
-    if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  for (int candidate = 1; candidate <= 16 && !opened; ++candidate) {
+    const std::string name = candidate == 1 ? base : base + "-" + std::to_string(candidate);
+    const std::string folder = root + "/" + name;
+    const bool made = create && mkdirat(root_dir, name.c_str(), 0700) == 0;
+    if (create && !made && errno != EEXIST) {
       *failure = MakeFailure(Step::kMakeFolder, folder, errno);
-      return false;
+      failed = true;
+      break;
     }
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir;
+    failed = !OpenPrivateFolder(root_dir, name, folder, &dir, failure);
+    if (failed) break;
     if (dir < 0) {
-      if (!create && errno == ENOENT) return true;  // no history yet
-      *failure = MakeFailure(Step::kOpen, folder, errno);
-      return false;
+      if (!create) break;  // no history yet
+      *failure = MakeFailure(Step::kOpen, folder, ENOENT);
+      failed = true;
+      break;
     }
-    std::string found;
-    int fd = openat(dir, kPathFile, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(fd, buffer, sizeof buffer)) > 0) found.append(buffer, static_cast<size_t>(n));
-      close(fd);
-    }
-    if (found.empty() && create) {
-      // a folder new, or left by a write killed before it recorded its store
+    std::string found = ReadStorePath(dir);
+    if (found != recorded && !NamesStoreOf(found, base)) {
+      // a folder new, or its record missing or damaged: this user's own
+      // folder of this store's name and key, written again
       const EntryContent content{-1, &recorded};
       if (!WriteNewFile(dir, kPathFile, folder + "/" + kPathFile, content,
                         static_cast<off_t>(recorded.size()), failure)) {
         close(dir);
-        return false;
+        failed = true;
+        break;
       }
+      if (!made) notice_ = MakeFailure(Step::kPathRewritten, folder + "/" + kPathFile);
       found = recorded;
     }
     if (found == recorded) {
       dir_ = dir;
       folder_ = folder;
-      return true;
+      opened = true;
+    } else {
+      close(dir);
     }
-    close(dir);
   }
-  if (!create) return true;
-  *failure = MakeFailure(Step::kHistory, root, 0, "no free folder for " + store);
+  close(root_dir);
+  if (opened || (!failed && !create)) return true;
+  if (!failed) *failure = MakeFailure(Step::kHistory, root, 0, "no free folder for " + store);
   return false;
 }
 
@@ -320,6 +465,28 @@ std::vector<HistoryEntry> StoreHistory::Entries() const {
   std::sort(entries.begin(), entries.end(),
             [](const HistoryEntry& a, const HistoryEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+int StoreHistory::OpenEntry(const HistoryEntry& entry, Failure* failure) const {
+  const std::string path = PathOf(entry);
+  const int fd = openat(dir_, entry.name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    // a symbolic link is not followed
+    *failure = error == ELOOP ? MakeFailure(Step::kNotRegular, path) : MakeFailure(Step::kOpen, path, error);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    *failure = MakeFailure(folder ? Step::kIsDirectory : Step::kNotRegular, path);
+    close(fd);
+    return -1;
+  }
+  // a regular file never blocks; reads from it wait for the disk as usual
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
@@ -356,9 +523,10 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
     return true;
   }
 
-  std::string name = NewStamp(newest) + "-" + ReasonName(reason);
-  if (reason == HistoryReason::kDiscarded && kind >= 0) name += std::string("-") + kKindNames[kind];
-  if (!WriteNewFile(dir_, name, folder_ + "/" + name, content, size, failure)) return false;
+  std::string why = std::string("-") + ReasonName(reason);
+  if (reason == HistoryReason::kDiscarded && kind >= 0) why += std::string("-") + kKindNames[kind];
+  std::string name;
+  if (!PutNewEntry(dir_, folder_, newest, why, content, size, true, &name, failure)) return false;
   if (kept) *kept = name;
   if (!locked) return true;
 
@@ -393,9 +561,11 @@ bool StoreHistory::KeepUnsaved(const EntryContent& content, std::string* name, F
     const std::vector<HistoryEntry> entries = Entries();
     if (!entries.empty()) after = entries.back().name;
   }
-  const std::string entry = NewStamp(after) + "-" + ReasonName(HistoryReason::kUnsaved);
-  if (!WriteNewFile(dir_, entry, folder_ + "/" + entry, content, size, failure, false))
+  std::string entry;
+  if (!PutNewEntry(dir_, folder_, after, std::string("-") + ReasonName(HistoryReason::kUnsaved),
+                   content, size, false, &entry, failure)) {
     return false;
+  }
   if (!name->empty()) unlinkat(dir_, name->c_str(), 0);
   *name = entry;
   return true;

@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,14 @@ struct EntryContent {
   const std::string* text = nullptr;
 };
 
-// The folder that holds the histories of all stores.
+// Reads up to `size` bytes of the content at `offset`, as pread() does.
+ssize_t ReadContent(const EntryContent& content, char* buffer, size_t size, off_t offset);
+// The content's length; false with errno when it cannot be known.
+bool ContentSize(const EntryContent& content, off_t* size);
+
+// The folder that holds the histories of all stores. It and the folder of
+// each store must be a folder of the user's own (not a link) that no one
+// else may write to: any other is refused with Step::kUnsafeFolder.
 bool HistoryRoot(std::string* root, Failure* failure);
 
 // "before save", "discarded (floor)", ... for listings.
@@ -68,13 +76,20 @@ class StoreHistory {
   // Finds the history of the store at the canonical path `store`; with
   // `create` its folder is made when missing. Without `create` a missing
   // history is no error: exists() is then false.
+  // A missing or damaged store-path in the store's folder is written
+  // again, and notice() says so.
   bool Open(const std::string& store, bool create, Failure* failure);
   bool exists() const { return dir_ >= 0; }
+  const std::optional<Failure>& notice() const { return notice_; }
   const std::string& folder() const { return folder_; }
 
   // The entries, oldest first.
   std::vector<HistoryEntry> Entries() const;
   std::string PathOf(const HistoryEntry& entry) const { return folder_ + "/" + entry.name; }
+  // Opens an entry for reading, never through a link and never waiting
+  // (on a FIFO, say): the descriptor of a regular file, or -1 with the
+  // failure.
+  int OpenEntry(const HistoryEntry& entry, Failure* failure) const;
 
   // Adds an entry with `content`: written to a new file, flushed and
   // renamed in, so an entry is never seen partly written. Empty content,
@@ -98,4 +113,5 @@ class StoreHistory {
  private:
   int dir_ = -1;
   std::string folder_;
+  std::optional<Failure> notice_;
 };

@@ -1,14 +1,57 @@
 #include "tools/export_target.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "store/store_paths.h"
 
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The new file's path, made before the handlers are set: a handler may
+// only call what is safe in a signal handler.
+char g_new_file[4096];
+struct sigaction g_previous[3];
+
+// Removes the new file, then ends the program by the same signal with its
+// default action.
+void RemoveNewFileAndEnd(int signal_number) {
+  if (g_new_file[0] != '\0') unlink(g_new_file);
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal_number, &ending, nullptr);
+  raise(signal_number);  // delivered as the handler returns, the signal unblocked
+}
+
+// Sets the handlers for the new file at `path`; false when its path is too
+// long to keep, and then nothing is set.
+bool GuardNewFile(const std::string& path) {
+  if (path.size() >= sizeof g_new_file) return false;
+  std::memcpy(g_new_file, path.c_str(), path.size() + 1);
+  struct sigaction handler {};
+  handler.sa_handler = RemoveNewFileAndEnd;
+  sigemptyset(&handler.sa_mask);
+  for (int signal_number : kEndingSignals) sigaddset(&handler.sa_mask, signal_number);
+  for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &handler, &g_previous[i]);
+  return true;
+}
+
+void Unguard() {
+  for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  g_new_file[0] = '\0';
+}
+
+}  // namespace
+
 ExportTarget::~ExportTarget() {
   if (fd_ >= 0 && mode_ == Mode::kStraight) close(fd_);
+  if (guarded_) Unguard();  // the replacement removes its new file afterwards
 }
 
 bool ExportTarget::Look(const std::string& path, Failure* failure) {
@@ -71,12 +114,19 @@ bool ExportTarget::Open(Failure* failure) {
   ReplaceOptions options;
   options.prefix = "." + BaseName(final_).substr(0, 200) + ".objtool-";
   options.keep = exists_ ? &status_ : nullptr;
-  return replacement_.Begin(final_, path_, options, failure);
+  if (!replacement_.Begin(final_, path_, options, failure)) return false;
+  guarded_ = GuardNewFile(DirName(final_) + "/" + replacement_.temp_name());
+  return true;
 }
 
 bool ExportTarget::Commit(Failure* failure) {
   if (mode_ == Mode::kStandardOutput) return true;  // nothing of ours to close
-  if (mode_ == Mode::kReplace) return replacement_.Commit(failure);
+  if (mode_ == Mode::kReplace) {
+    const bool done = replacement_.Commit(failure);
+    if (guarded_) Unguard();
+    guarded_ = false;
+    return done;
+  }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {  // the descriptor is gone even when this fails

@@ -3,7 +3,8 @@
 // replaced the one safe way (files/replace_file.h), so that a previous
 // image survives any failure; a link keeps pointing at the new image.
 // Anything else (a device, a pipe, standard output as "-") is written
-// straight to and never removed.
+// straight to and never removed. While the new file exists, SIGINT,
+// SIGTERM and SIGHUP remove it before they end the program.
 #pragma once
 
 #include <sys/stat.h>
@@ -46,4 +47,5 @@ class ExportTarget {
   struct stat status_ {};  // when it exists
   FileReplacement replacement_;
   int fd_ = -1;            // a straight target
+  bool guarded_ = false;   // the signal handlers are set
 };

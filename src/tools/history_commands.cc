@@ -1,12 +1,18 @@
 #include "tools/history_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "store/store.h"
 #include "store/store_history.h"
 #include "store/store_paths.h"
 #include "files/byte_source.h"
+#include "tools/store_check.h"
 #include "tools/objtool.h"
 #include "tools/objtool_lines.h"
 #include "tools/standard_colours.h"
@@ -34,24 +40,72 @@ int Fail(std::ostream& err, const Failure& failure) {
   return kExitFailure;
 }
 
-// The whole text of a store or history entry.
-bool ReadWholeFile(const std::string& path, std::string* text, Failure* failure) {
-  ByteSource in;
-  if (!in.Open(path, failure)) return false;
-  text->clear();
-  for (int byte = in.Peek(); byte >= 0; byte = in.Peek()) {
-    text->push_back(static_cast<char>(byte));
-    in.Skip();
+// A descriptor closed when it goes out of scope.
+struct OpenFile {
+  int fd = -1;
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
   }
-  if (in.read_error() != 0) {
-    *failure = MakeFailure(Step::kRead, path, in.read_error());
+};
+
+// Opens the store at `path` for reading when it is a regular file,
+// without waiting on a FIFO.
+bool OpenStoreFile(const std::string& path, OpenFile* file, Failure* failure) {
+  file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (file->fd < 0 || fstat(file->fd, &st) != 0) {
+    *failure = MakeFailure(Step::kOpen, path, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *failure = MakeFailure(S_ISDIR(st.st_mode) ? Step::kIsDirectory : Step::kNotRegular, path);
     return false;
   }
   return true;
 }
 
+// The pictures of the open store file `fd`, read from its start.
+bool ReadPictures(int fd, const std::string& path, StorePictures* pictures, Failure* failure) {
+  for (ObjectImage& image : *pictures) image.fill(0);
+  ByteSource source(fd, 0);
+  StoreReader in(source);
+  ReadStorePictures(in, pictures);
+  if (in.read_error() == 0) return true;
+  *failure = MakeFailure(Step::kRead, path, in.read_error());
+  return false;
+}
+
+// Whether two open regular files hold the same bytes, compared a piece at
+// a time.
+bool SameBytes(int a, int b) {
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  char mine[65536];
+  char theirs[65536];
+  for (off_t at = 0; at < sa.st_size;) {
+    const ssize_t n = pread(a, mine, sizeof mine, at);
+    if (n <= 0 || pread(b, theirs, static_cast<size_t>(n), at) != n ||
+        std::memcmp(mine, theirs, static_cast<size_t>(n)) != 0)
+      return false;
+    at += n;
+  }
+  return true;
+}
+
+// How many problems `objtool check` finds in the open entry; 0 for a
+// clean one.
+uint64_t EntryProblems(int fd) {
+  ByteSource source(fd, 0);
+  const StoreCheck check = CheckStoreFile(source);
+  if (check.clean && source.read_error() == 0) return 0;
+  return std::max<uint64_t>(check.problem_count, 1);
+}
+
 // The history of the store `path`, found but not made; false with a
-// message when it cannot be looked at.
+// message when it cannot be looked at. A store-path written again is told.
 bool FindHistory(const std::string& path, StoreHistory* history, std::string* canonical,
                  std::ostream& err) {
   Failure failure;
@@ -59,12 +113,12 @@ bool FindHistory(const std::string& path, StoreHistory* history, std::string* ca
     err << objtool::FailureLine(failure);
     return false;
   }
+  if (history->notice()) err << objtool::FailureLine(*history->notice());
   return true;
 }
 
 // How an entry differs from the store now.
-std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
-                       const std::string& entry_text, const std::string& store_text,
+std::string Difference(const HistoryEntry& entry, const StorePictures& pictures, bool same_bytes,
                        bool store_read, const StorePictures& now) {
   if (!store_read) return "store missing";
   if (HoldsPicture(entry.reason)) {
@@ -78,7 +132,7 @@ std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
     }
     return "in no kind now";
   }
-  if (entry_text == store_text) return "same as now";
+  if (same_bytes) return "same as now";
   std::string kinds;
   for (int kind = 0; kind < kKindCount; ++kind) {
     if (pictures[kind] != now[kind]) kinds += std::string(kinds.empty() ? "" : " ") + kKindNames[kind];
@@ -98,30 +152,34 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
     return kExitSuccess;
   }
   StorePictures now{};
-  std::string store_text;
+  OpenFile store;
   Failure error;
   const bool store_read =
-      ReadWholeFile(path, &store_text, &error) && ReadStoreAt(path, &now, nullptr, &error);
+      OpenStoreFile(path, &store, &error) && ReadPictures(store.fd, path, &now, &error);
 
   // every row first, so that each column is as wide as its longest text
   struct Row {
     const HistoryEntry* entry;
     std::string reason;
     std::string difference;
+    uint64_t problems;
   };
   std::vector<Row> rows;
   // the least widths fit "discarded player" and "differs: floor player"
   size_t reason_width = 16;
   size_t difference_width = 21;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    std::string text;
     StorePictures pictures{};
     std::string difference = "unreadable";
-    if (ReadWholeFile(history.PathOf(*it), &text, &error)) {
-      ReadStoreAt(history.PathOf(*it), &pictures, nullptr, &error);
-      difference = Difference(*it, pictures, text, store_text, store_read, now);
+    uint64_t problems = 0;
+    OpenFile entry;
+    entry.fd = history.OpenEntry(*it, &error);
+    if (entry.fd >= 0 && ReadPictures(entry.fd, history.PathOf(*it), &pictures, &error)) {
+      const bool same = store_read && SameBytes(entry.fd, store.fd);
+      difference = Difference(*it, pictures, same, store_read, now);
+      problems = EntryProblems(entry.fd);
     }
-    rows.push_back({&*it, ReasonText(*it), difference});
+    rows.push_back({&*it, ReasonText(*it), difference, problems});
     reason_width = std::max(reason_width, rows.back().reason.size());
     difference_width = std::max(difference_width, rows.back().difference.size());
   }
@@ -141,7 +199,9 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
       out << kBold << number << kColourReset << "  " << EntryTime(*row.entry) << "  "
           << ReasonColour(row.entry->reason) << row.reason << kColourReset;
     }
-    out << row.difference << row.entry->name << '\n';
+    out << row.difference << row.entry->name;
+    if (row.problems > 0) out << "  " << objtool::ProblemsMark(row.problems);
+    out << '\n';
   }
   return kExitSuccess;
 }
@@ -182,18 +242,21 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   const std::string entry_path = history.PathOf(*entry);
   Failure failure;
   SaveReport report;
+  OpenFile file;
+  file.fd = history.OpenEntry(*entry, &failure);
+  if (file.fd < 0) return Fail(err, failure);
+  const uint64_t problems = EntryProblems(file.fd);
   if (kind < 0) {
     // the whole store as it was, byte for byte
-    std::string text;
-    if (!ReadWholeFile(entry_path, &text, &failure)) return Fail(err, failure);
-    report = ReplaceStoreAt(path, text, settings);
+    report = ReplaceStoreFrom(path, file.fd, settings);
   } else {
     StorePictures pictures;
-    if (!ReadStoreAt(entry_path, &pictures, nullptr, &failure)) return Fail(err, failure);
+    if (!ReadPictures(file.fd, entry_path, &pictures, &failure)) return Fail(err, failure);
     report = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], settings);
   }
   err << objtool::SaveLines(report, true);
   if (!report.saved()) return kExitFailure;
+  if (problems > 0) err << objtool::FaultyEntryLine(path, entry->name, problems);
   out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)

@@ -70,4 +70,15 @@ std::string WaitingLine(const std::string& store) {
   return "objtool: waiting for another save of " + store + "\u2026\n";
 }
 
+std::string ProblemsMark(uint64_t problems) {
+  return "(damaged: " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") + ")";
+}
+
+std::string FaultyEntryLine(const std::string& store, const std::string& entry,
+                            uint64_t problems) {
+  return "objtool: " + store + ": restored, but the entry " + entry + " is damaged (" +
+         std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+         " that objtool check finds); " + RestoreCommand(store) + " undoes the restore\n";
+}
+
 }  // namespace objtool

@@ -3,6 +3,7 @@
 // the store it acts on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "files/failure.h"
@@ -36,5 +37,12 @@ std::string MappedLine(const std::string& path, int mapped);
 
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
+
+// The mark of a history entry that objtool check finds faults in.
+std::string ProblemsMark(uint64_t problems);
+
+// The line after a restore from an entry that objtool check finds faults in.
+std::string FaultyEntryLine(const std::string& store, const std::string& entry,
+                            uint64_t problems);
 
 }  // namespace objtool

@@ -101,4 +101,26 @@ TEST_F(ObjeditCommand, WithoutArgumentsOrWithOneFileItOpensTheWindow) {
   }
 }
 
+// SDL_VIDEODRIVER set but empty counts as unset, and a name that is no
+// driver showing a picture is refused: either way one line and status 1,
+// never a run with no window. A watchdog kills a run that would not end.
+TEST_F(ObjeditCommand, NoDriverThatShowsAPictureIsOneLineAndStatus1) {
+  const struct {
+    const char* driver;
+    const char* start;  // of the line
+  } cases[] = {
+      {"", "objedit: cannot open a window: "},
+      {"evdev", "objedit: cannot open a window: SDL_VIDEODRIVER names \"evdev\", which is not "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_VIDEODRIVER", c.driver, 1);
+    const ProgramRun run = RunProgram({"timeout", "-s", "KILL", "20", OBJEDIT_PATH}, folder_.path());
+    EXPECT_TRUE(run.exited(1)) << "status " << run.status << ": " << run.output;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.start, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "display/stop_signals.h"
 #include "store/store.h"
+#include "support/run_program.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
 #include "tools/objtool.h"
@@ -214,8 +215,13 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
             "history: objtool restore 1\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
 
-  // once the store may be written, the picture goes back as floor
+  // once the store may be written, the picture goes back as floor; the
+  // restore runs as this test's user, whose own the history must be
   ASSERT_EQ(chmod(kStoreName, 0644), 0);
+  ASSERT_EQ(RunProgram({"chown", "-R", std::to_string(geteuid()) + ":" + std::to_string(getegid()),
+                        dir_.state()})
+                .status,
+            0);
   const ToolResult restored = Objtool({"restore", "1"});
   EXPECT_EQ(restored.status, 0) << restored.err;
   StorePictures expected = stored_;

@@ -31,6 +31,10 @@ TEST(VideoDriver, XOrTheConsoleOrTheUsersDriverAndNeverOneThatShowsNothing) {
       {"DUMMY", false, ""},  // SDL reads driver names in any case
       {"x11,offscreen", false, ""},
       {"offscreen,x11", false, ""},
+      // names that are no driver showing a picture
+      {"evdev", false, "", nullptr, nullptr},
+      {"x11,evdev", false, ""},
+      {"KMSDRM", true, "", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     const std::string requested = c.requested ? c.requested : "(unset)";
@@ -41,7 +45,9 @@ TEST(VideoDriver, XOrTheConsoleOrTheUsersDriverAndNeverOneThatShowsNothing) {
       EXPECT_EQ(driver, c.driver) << requested;
       EXPECT_EQ(reason, "") << requested;
     } else {
-      EXPECT_NE(reason.find("shows no window"), std::string::npos) << reason;
+      EXPECT_TRUE(reason.find("shows no window") != std::string::npos ||
+                  reason.find("not x11, wayland or kmsdrm") != std::string::npos)
+          << reason;
       EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line: " << reason;
     }
   }

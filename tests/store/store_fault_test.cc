@@ -109,25 +109,36 @@ class StoreFault : public ::testing::Test {
     }
   }
 
-  // The entries of the store's history, each with its content; a missing
-  // history has none.
+  // The store's history folder, looked at directly: the saves may run as
+  // another user, whose history this test's own reading would refuse.
+  // "" for none.
+  std::string HistoryFolder() {
+    const std::string root = dir_.state() + "/objedit/history";
+    if (!FileExists(root)) return "";
+    const std::vector<std::string> folders = FolderEntries(root);
+    EXPECT_LE(folders.size(), 1u);
+    return folders.empty() ? "" : root + "/" + folders[0];
+  }
+
+  // The entries of the store's history, oldest first, each with its
+  // content; a missing history has none.
   std::vector<std::string> HistoryContents() {
-    StoreHistory history;
-    Failure error;
-    EXPECT_TRUE(history.Open(folder_ + "/" + kStoreName, false, &error)) << error;
     std::vector<std::string> contents;
-    for (const HistoryEntry& entry : history.Entries()) contents.push_back(ReadFileOrDie(history.PathOf(entry)));
+    const std::string folder = HistoryFolder();
+    if (folder.empty()) return contents;
+    for (const std::string& name : FolderEntries(folder)) {
+      if (name[0] != '.' && name != "store-path") contents.push_back(ReadFileOrDie(folder + "/" + name));
+    }
     return contents;
   }
 
   // Files in the history folder other than its entries and store-path:
   // the new files of killed writes.
   std::vector<std::string> HistoryLeftovers() {
-    StoreHistory history;
-    Failure error;
     std::vector<std::string> leftovers;
-    if (!history.Open(folder_ + "/" + kStoreName, false, &error) || !history.exists()) return leftovers;
-    for (const std::string& name : FolderEntries(history.folder())) {
+    const std::string folder = HistoryFolder();
+    if (folder.empty()) return leftovers;
+    for (const std::string& name : FolderEntries(folder)) {
       if (name[0] == '.') leftovers.push_back(name);
     }
     return leftovers;
@@ -191,7 +202,9 @@ class StoreFault : public ::testing::Test {
         result.faults.push_back("killed at " + call.line + ": the store is " + state);
       }
       if (mode == "save") {
-        ProgramRun next = Save(mode);
+        // as the same user, whose own the history is
+        ProgramRun next = Save(mode, user_.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"-e", "trace=none"});
         std::vector<std::string> entries = FolderEntries(folder_);
         if (!next.exited(0) || StoreState() != "new" || entries != std::vector<std::string>{kStoreName}) {
           result.faults.push_back("after a kill at " + call.line + " the next save left " +

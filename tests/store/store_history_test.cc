@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -341,6 +344,188 @@ TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
             "objedit: could not save the picture: objects: another save did not end within 0.2 s; "
             "it is kept in the history: objtool restore 1\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
+}
+
+// An entry named far in the future, as a clock stepped back leaves the
+// newest entry: saves and kept pictures are named after it at once.
+TEST_F(StoreHistoryTest, EntryInTheFutureIsFollowedAtOnce) {
+  WriteFileOrDie(kStoreName, old_text_);
+  ASSERT_TRUE(Saved(SaveFloor(5)));
+  StoreHistory history;
+  std::vector<HistoryEntry> entries = Entries(&history);
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string future = "99991213T000000.999999Z-before-save";
+  ASSERT_EQ(rename(history.PathOf(entries[0]).c_str(), (history.folder() + "/" + future).c_str()), 0);
+
+  ASSERT_TRUE(Saved(SaveFloor(6)));
+  StorePictures expected = DistinctPictures();
+  expected[1] = Filled(6);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+  // a failed save: the lock is held
+  const pid_t holder = HoldFolderLock(-1);
+  ASSERT_GT(holder, 0);
+  const SaveReport failed = SaveFloor(7, nullptr, std::chrono::milliseconds(50));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_FALSE(failed.saved());
+  entries = Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, future);
+  EXPECT_EQ(entries[1].name, "99991213T000001.000000Z-before-save");
+  EXPECT_EQ(entries[2].name, "99991213T000001.000001Z-discarded-floor");
+  EXPECT_EQ(failed.picture_entry, entries[2].name);
+  EXPECT_EQ(Content(entries[2]), StoreText({Filled(7), Filled(7), Filled(7)}));
+}
+
+// Eight saves fail at once while another holds the lock, all naming their
+// entries after the same newest one: each picture takes a name of its own
+// and every one is there afterwards.
+TEST_F(StoreHistoryTest, ConcurrentFailedSavesKeepEveryPicture) {
+  WriteFileOrDie(kStoreName, old_text_);
+  ASSERT_TRUE(Saved(SaveFloor(5)));
+  StoreHistory history;
+  std::vector<HistoryEntry> entries = Entries(&history);
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(rename(history.PathOf(entries[0]).c_str(),
+                   (history.folder() + "/99991213T000000.000000Z-before-save").c_str()),
+            0);
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  std::vector<pid_t> savers;
+  std::vector<int> outputs;
+  for (int value = 1; value <= 8; ++value) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+      dup2(out[1], STDERR_FILENO);
+      execl(STORE_SAVE_HELPER, STORE_SAVE_HELPER, "save", "1", std::to_string(value).c_str(),
+            "100", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    ASSERT_GT(saver, 0);
+    savers.push_back(saver);
+    outputs.push_back(out[0]);
+  }
+  for (size_t i = 0; i < savers.size(); ++i) {
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(outputs[i], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(outputs[i]);
+    int status = 0;
+    waitpid(savers[i], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("it is kept in the history"), std::string::npos) << said;
+  }
+  close(folder);
+  std::vector<std::string> kept;
+  for (const HistoryEntry& entry : Entries()) {
+    if (entry.reason == HistoryReason::kDiscarded) kept.push_back(Content(entry));
+  }
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> expected;
+  for (int value = 1; value <= 8; ++value) expected.push_back(StoreText({Filled(value), Filled(value), Filled(value)}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+}
+
+// History folders that are not the user's own and private: the save goes
+// ahead, the history is refused with its reason and nothing is written in
+// the folder.
+TEST_F(StoreHistoryTest, ForeignOrOpenHistoryFoldersAreRefused) {
+  const struct {
+    const char* what;
+    bool needs_root;
+    // turns the history made by the first save into the case
+    std::function<void(const std::string& root, const std::string& folder)> make;
+    const char* detail;
+  } cases[] = {
+      {"a store's folder owned by another user", true,
+       [](const std::string&, const std::string& folder) {
+         ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+       },
+       "it belongs to user 65534, not to you"},
+      {"a group-writable store's folder", false,
+       [](const std::string&, const std::string& folder) {
+         ASSERT_EQ(chmod(folder.c_str(), 0770), 0);
+       },
+       "others may write to it"},
+      {"a history root that others may write to", false,
+       [](const std::string& root, const std::string&) {
+         ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+       },
+       "others may write to it"},
+      {"a history root that is a symbolic link", false,
+       [](const std::string& root, const std::string&) {
+         ASSERT_EQ(rename(root.c_str(), (root + "-real").c_str()), 0);
+         ASSERT_EQ(symlink((root + "-real").c_str(), root.c_str()), 0);
+       },
+       "it is a symbolic link"},
+  };
+  const std::string root = dir_.state() + "/objedit/history";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) {
+      std::cout << "skipped without root: " << c.what << "\n";
+      continue;
+    }
+    RemoveTree(dir_.state() + "/objedit");
+    WriteFileOrDie(kStoreName, old_text_);
+    ASSERT_TRUE(Saved(SaveFloor(5)));
+    StoreHistory history;
+    ASSERT_EQ(Entries(&history).size(), 1u);
+    const std::string folder = history.folder();
+    c.make(root, folder);
+    const std::vector<std::string> before = FolderEntries(folder);
+
+    const SaveReport report = SaveFloor(6);
+    ASSERT_TRUE(Saved(report));
+    StorePictures expected = DistinctPictures();
+    expected[1] = Filled(6);
+    EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+    ASSERT_TRUE(report.history_failure);
+    EXPECT_EQ(report.history_failure->step, Step::kUnsafeFolder);
+    EXPECT_EQ(report.history_failure->detail, c.detail);
+    EXPECT_EQ(FolderEntries(folder), before) << "nothing kept in the refused folder";
+    StoreHistory listing;
+    Failure refused;
+    EXPECT_FALSE(listing.Open(dir_.File(kStoreName), false, &refused));
+    EXPECT_EQ(refused.step, Step::kUnsafeFolder);
+  }
+}
+
+// A store-path that is missing or damaged in the user's own folder is
+// written again, and said; the entries stay in sight and later saves keep
+// going to the same folder.
+TEST_F(StoreHistoryTest, DamagedStorePathIsWrittenAgain) {
+  const char* const damages[] = {"", "\x01\xff binary\n", "/elsewhere/objects\n", "/cut"};
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    RemoveTree(dir_.state() + "/objedit");
+    WriteFileOrDie(kStoreName, old_text_);
+    ASSERT_TRUE(Saved(SaveFloor(5)));
+    StoreHistory first;
+    ASSERT_EQ(Entries(&first).size(), 1u);
+    const std::string record = first.folder() + "/store-path";
+    if (*damage) {
+      WriteFileOrDie(record, damage);
+    } else {
+      ASSERT_EQ(unlink(record.c_str()), 0);
+    }
+    StoreHistory history;
+    Failure error;
+    ASSERT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
+    EXPECT_EQ(history.folder(), first.folder());
+    EXPECT_EQ(history.Entries().size(), 1u);
+    ASSERT_TRUE(history.notice());
+    EXPECT_EQ(history.notice()->step, Step::kPathRewritten);
+    EXPECT_EQ(history.notice()->path, record);
+    EXPECT_EQ(ReadFileOrDie(record), dir_.File(kStoreName) + "\n");
+    ASSERT_TRUE(Saved(SaveFloor(6)));
+    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(FolderEntries(dir_.state() + "/objedit/history").size(), 1u) << "no second folder";
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // objtool history and objtool restore as a program: the listing, the ways
 // to name an entry, and the mistakes they refuse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -228,6 +230,63 @@ TEST_F(HistoryCommand, MistakesAreRefusedWithOneLine) {
   const ToolRun empty = Run({"history", "other"});
   EXPECT_EQ(empty.exit_code, 0);
   EXPECT_EQ(empty.out, "other has no history yet\n");
+}
+
+// Entries planted in the history folder: a link to a private file and a
+// FIFO are listed as unreadable and never restored, nothing is followed
+// and nothing waits; a truncated entry is marked, and restored with a word.
+TEST_F(HistoryCommand, PlantedAndDamagedEntries) {
+  const std::string root = dir_.state() + "/objedit/history";
+  const std::vector<std::string> folders = FolderEntries(root);
+  ASSERT_EQ(folders.size(), 1u);
+  const std::string name = "29991231T000000.000000Z-before-save";
+  const std::string entry = root + "/" + folders[0] + "/" + name;
+  const std::string secret = dir_.File("secret");
+  WriteFileOrDie(secret, "private\n");
+  const std::string before = ReadFileOrDie(kStoreName);
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } planted[] = {
+      {"a link to a private file", [&] { ASSERT_EQ(symlink(secret.c_str(), entry.c_str()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : planted) {
+    SCOPED_TRACE(c.what);
+    unlink(entry.c_str());
+    c.plant();
+    const ToolRun listing = Run({"history", "--plain"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.err;
+    const std::vector<std::string> lines = Lines(listing.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("unreadable"), std::string::npos) << lines[1];
+    const ToolRun restore = Run({"restore", "1"});
+    EXPECT_EQ(restore.exit_code, 1);
+    EXPECT_EQ(restore.err, "objtool: " + entry + ": is not a regular file\n");
+    EXPECT_EQ(ReadFileOrDie(kStoreName), before);
+    EXPECT_EQ(ReadFileOrDie(secret), "private\n");
+  }
+
+  unlink(entry.c_str());
+  const std::string truncated = before.substr(0, before.size() / 2);
+  WriteFileOrDie(entry, truncated);
+  const ToolRun listing = Run({"history", "--plain"});
+  const std::vector<std::string> lines = Lines(listing.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_search(lines[1], std::regex(name + R"(  \(damaged: \d+ problems?\)$)")))
+      << lines[1];
+  EXPECT_EQ(lines[2].find("damaged"), std::string::npos) << "a clean entry is not marked";
+  const ToolRun restore = Run({"restore", "1"});
+  EXPECT_EQ(restore.exit_code, 0) << restore.err;
+  EXPECT_TRUE(std::regex_match(restore.err,
+                               std::regex("objtool: objects: restored, but the entry " + name +
+                                          R"( is damaged \(\d+ problems? that objtool check finds\); )"
+                                          "objtool restore 1 undoes the restore\n")))
+      << restore.err;
+  EXPECT_EQ(ReadFileOrDie(kStoreName), truncated);
+  // and undone
+  EXPECT_EQ(Run({"restore", "1"}).exit_code, 0);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), before);
 }
 
 }  // namespace

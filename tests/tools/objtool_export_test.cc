@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -167,6 +169,47 @@ TEST_F(ObjtoolExport, APreviousImageSurvivesAFailure) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(ReadFileOrDie("out.png"), "the previous image");
     EXPECT_EQ(FolderEntries(folder_.path()), (Names{"objects", "out.png"}));
+  }
+}
+
+// SIGINT, SIGTERM or SIGHUP while the image is written: the run's new file
+// goes, the old image stays, and the run ends by that signal.
+TEST_F(ObjtoolExport, EndingSignalsLeaveOnlyTheOldImage) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFileOrDie("big.png", "the old image");
+    bool caught = false;
+    int status = 0;
+    // a large image takes a while; the signal is sent once its new file is
+    // seen, and a run that ends before that is tried again
+    for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+      const std::string objtool = ObjtoolPath();
+      const pid_t run = fork();
+      ASSERT_GE(run, 0);
+      if (run == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(objtool.c_str(), objtool.c_str(), "export", "-o", "big.png", "--scale", "256",
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (;;) {
+        bool seen = false;
+        for (const std::string& name : FolderEntries(".")) seen |= name.rfind(".big.png.objtool-", 0) == 0;
+        if (seen) {
+          kill(run, signal_number);
+          caught = true;
+        }
+        if (caught || waitpid(run, &status, WNOHANG) == run) break;
+      }
+      if (caught) waitpid(run, &status, 0);
+      WriteFileOrDie("big.png", "the old image");
+    }
+    ASSERT_TRUE(caught) << "the new file was never seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(FolderEntries("."), (Names{"big.png", "objects"}));
+    EXPECT_EQ(ReadFileOrDie("big.png"), "the old image");
   }
 }
 

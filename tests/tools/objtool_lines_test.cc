@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,18 @@ TEST(ObjtoolLines, ValuesToLines) {
        objtool::FailureLine(MakeFailure(Step::kHistory, "", 0, "neither XDG_STATE_HOME nor HOME "
                                                                "names a folder")),
        "objtool: has no history folder: neither XDG_STATE_HOME nor HOME names a folder\n"},
+      {"a history folder of another user",
+       objtool::FailureLine(MakeFailure(Step::kUnsafeFolder, "/s/h/objects-1", 0,
+                                        "it belongs to user 65534, not to you")),
+       "objtool: /s/h/objects-1: refused as a history folder: it belongs to user 65534, not to "
+       "you\n"},
+      {"a store-path written again",
+       objtool::FailureLine(MakeFailure(Step::kPathRewritten, "/s/h/objects-1/store-path")),
+       "objtool: /s/h/objects-1/store-path: was missing or damaged and is written again\n"},
+      {"a damaged entry's mark", objtool::ProblemsMark(1), "(damaged: 1 problem)"},
+      {"a restore from a damaged entry", objtool::FaultyEntryLine("shelf/o", "E", 3),
+       "objtool: shelf/o: restored, but the entry E is damaged (3 problems that objtool check "
+       "finds); objtool restore 1 shelf/o undoes the restore\n"},
       {"standard output a terminal", objtool::FailureLine(MakeFailure(Step::kTerminal, "")),
        "objtool: standard output is a terminal; a PNG image is not written to a terminal\n"},
       {"an image refused", objtool::FailureLine(MakeFailure(Step::kRefused, "in.png", 0,
@@ -121,10 +134,15 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   EXPECT_EQ(run.err,
             "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
             "saved store; objtool restore 1 shelf/o gives the old store back\n");
-  // giving it back keeps that text, so nothing is said to be dropped
+  // giving it back keeps that text, so nothing is said to be dropped; the
+  // entry is one that objtool check finds faults in, and that is said
   run = RunTool({"restore", "1", "shelf/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("objtool: shelf/o: restored, but the entry \\d{8}T\\d{6}\\.\\d{6}Z-before-save "
+                          "is damaged \\(2 problems that objtool check finds\\); objtool restore 1 "
+                          "shelf/o undoes the restore\n")))
+      << run.err;
   EXPECT_EQ(ReadFileOrDie("shelf/o"), "1\n2\nx\n");
 
   // an entry that is a folder: the entry is named, not the store
