@@ -274,16 +274,16 @@ bool SameAsFile(int dir, const std::string& name, const EntryContent& content, o
   return same;
 }
 
-// Writes the content to a new file in `dir` and renames it to `name`: the
-// file is either absent or whole. Failures name `shown`.
-bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
-                  const EntryContent& content, off_t size, Failure* failure, bool flush = true) {
+// Writes the content to `file`, a new file made beside `name` in `dir`,
+// not yet in place. Failures name `shown`.
+bool WriteContent(FileReplacement& file, int dir, const std::string& name,
+                  const std::string& shown, const EntryContent& content, off_t size, bool flush,
+                  Failure* failure) {
   ReplaceOptions options;
   options.prefix = kTempPrefix;
   options.mode = 0600;
   options.size = size;
   options.flush = flush;
-  FileReplacement file;
   if (!file.Begin(dir, name, shown, options, failure)) return false;
   char buffer[65536];
   for (off_t offset = 0; offset < size;) {
@@ -296,7 +296,16 @@ bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
     if (!file.Write(buffer, static_cast<size_t>(n), failure)) return false;
     offset += n;
   }
-  return file.Commit(failure);
+  return true;
+}
+
+// Writes the content to a new file in `dir` and renames it to `name`: the
+// file is either absent or whole. Failures name `shown`.
+bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
+                  const EntryContent& content, off_t size, Failure* failure) {
+  FileReplacement file;
+  return WriteContent(file, dir, name, shown, content, size, true, failure) &&
+         file.Commit(failure);
 }
 
 // Writes the content once, then puts it in place under the first free name
@@ -307,23 +316,9 @@ bool PutNewEntry(int dir, const std::string& folder, const std::string& newest,
                  const std::string& why, const EntryContent& content, off_t size, bool flush,
                  std::string* name, Failure* failure) {
   *name = FormatStamp(NewMicros(newest)) + why;
-  ReplaceOptions options;
-  options.prefix = kTempPrefix;
-  options.mode = 0600;
-  options.size = size;
-  options.flush = flush;
   FileReplacement file;
-  if (!file.Begin(dir, *name, folder + "/" + *name, options, failure)) return false;
-  char buffer[65536];
-  for (off_t offset = 0; offset < size;) {
-    const ssize_t n = ReadContent(content, buffer, sizeof buffer, offset);
-    if (n <= 0) {
-      *failure = MakeFailure(Step::kRead, folder + "/" + *name, n < 0 ? errno : EIO);
-      return false;
-    }
-    if (!file.Write(buffer, static_cast<size_t>(n), failure)) return false;
-    offset += n;
-  }
+  if (!WriteContent(file, dir, *name, folder + "/" + *name, content, size, flush, failure))
+    return false;
   for (int attempt = 0;; ++attempt) {
     if (file.CommitNew(*name, failure)) return true;
     if (failure->error != EEXIST || attempt == 10000) return false;
