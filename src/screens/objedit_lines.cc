@@ -1,26 +1,13 @@
 #include "screens/objedit_lines.h"
 
+#include "store/store_paths.h"
+
 namespace {
 
 // "PATH: reason", without the path when it is `named`, said already.
 std::string Beside(const Failure& failure, const std::string& named) {
   if (failure.path.empty() || failure.path == named) return Reason(failure);
   return failure.path + ": " + Reason(failure);
-}
-
-// The store's name in a command, nothing for ./objects; in single quotes
-// when the shell would take it for more than one plain word, and never
-// taken for an option.
-std::string StoreArgument(const std::string& name) {
-  if (name == kStoreName) return "";
-  const std::string store = name[0] == '-' ? "./" + name : name;
-  const bool plain = store.find_first_not_of(
-                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                         "0123456789_-+=.,:/@%") == std::string::npos;
-  if (plain) return " " + store;
-  std::string quoted = " '";
-  for (char c : store) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "store/store.h"
+
 std::string DirName(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -70,4 +72,16 @@ bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure
   const std::string dir = folder;
   *canonical = (dir == "/" ? "" : dir) + "/" + name;
   return true;
+}
+
+std::string StoreArgument(const std::string& name) {
+  if (name == kStoreName) return "";
+  const std::string store = !name.empty() && name[0] == '-' ? "./" + name : name;
+  const bool plain = store.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789_-+=.,:/@%") == std::string::npos;
+  if (plain) return " " + store;
+  std::string quoted = " '";
+  for (char c : store) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }

@@ -24,3 +24,8 @@ bool ResolveLinks(const std::string& path, std::string* target, Failure* failure
 // and "." or ".." of its folder resolved; the file need not exist, its
 // folder must.
 bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure);
+
+// The store's name as it follows a command in a hint (" NAME"), nothing for
+// ./objects; in single quotes when the shell would take it for more than
+// one plain word, and never taken for an option.
+std::string StoreArgument(const std::string& name);

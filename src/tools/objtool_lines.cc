@@ -1,5 +1,7 @@
 #include "tools/objtool_lines.h"
 
+#include "store/store_paths.h"
+
 namespace objtool {
 namespace {
 
@@ -12,11 +14,11 @@ std::string Beside(const Failure& failure, const std::string& store) {
 }  // namespace
 
 std::string RestoreCommand(const std::string& store) {
-  return std::string("objtool restore 1") + (store == kStoreName ? "" : " " + store);
+  return "objtool restore 1" + StoreArgument(store);
 }
 
 std::string HistoryCommand(const std::string& store) {
-  return std::string("objtool history") + (store == kStoreName ? "" : " " + store);
+  return "objtool history" + StoreArgument(store);
 }
 
 std::string FailureLine(const Failure& failure) {

@@ -85,6 +85,10 @@ TEST(ObjtoolLines, ValuesToLines) {
       {"no such entry in the history of another store",
        objtool::FailureLine(MakeFailure(Step::kNoEntry, "shelf/o", 0, "0")),
        "objtool: shelf/o: no entry 0 in its history; objtool history shelf/o lists them\n"},
+      {"a hint for a store the shell would split, quoted",
+       objtool::FailureLine(MakeFailure(Step::kNoEntry, "my game/objects", 0, "9")),
+       "objtool: my game/objects: no entry 9 in its history; objtool history 'my game/objects' "
+       "lists them\n"},
       {"an empty history", objtool::FailureLine(MakeFailure(Step::kEmptyHistory, "shelf/o")),
        "objtool: shelf/o: has no history to restore from\n"},
       {"a command's usage", objtool::UsageLine("restore", "too many arguments"),
