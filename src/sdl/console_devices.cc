@@ -4,7 +4,6 @@
 #include <glob.h>
 #include <grp.h>
 #include <linux/input.h>
-#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -84,51 +83,6 @@ InputKinds Classify(const InputCapabilities& c) {
   return kinds;
 }
 
-namespace {
-int g_tty = -1;
-int g_keyboard_mode = K_XLATE;
-int g_display_mode = KD_TEXT;
-}  // namespace
-
-bool SaveConsoleModes() {
-  ReleaseConsoleModes();
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) return false;
-  int keyboard = 0, display = 0;
-  if (ioctl(tty, KDGKBMODE, &keyboard) != 0 || ioctl(tty, KDGETMODE, &display) != 0) {
-    ::close(tty);
-    return false;
-  }
-  g_keyboard_mode = keyboard;
-  g_display_mode = display;
-  g_tty = tty;
-  return true;
-}
-
-void RestoreConsoleModes() {
-  if (g_tty < 0) return;
-  ioctl(g_tty, KDSKBMODE, g_keyboard_mode);
-  ioctl(g_tty, KDSETMODE, g_display_mode);
-}
-
-void ReleaseConsoleModes() {
-  if (g_tty < 0) return;
-  RestoreConsoleModes();
-  ::close(g_tty);
-  g_tty = -1;
-}
-
-void RedrawTextConsole() {
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) return;
-  // leaving graphics mode makes the kernel draw the whole console
-  int mode = 0;
-  if (ioctl(tty, KDGETMODE, &mode) == 0 && mode == KD_TEXT &&
-      ioctl(tty, KDSETMODE, KD_GRAPHICS) == 0)
-    ioctl(tty, KDSETMODE, KD_TEXT);
-  ::close(tty);
-}
-
 bool ConsoleDevices::Open(const std::string& dev, std::string* reason) {
   Close();
   // the graphics card: opened for drawing and closed again, SDL opens its own
@@ -188,12 +142,13 @@ void ConsoleDevices::Close() {
   fds_.clear();
 }
 
-void ConsoleDevices::WaitForInput(int timeout_ms, int wake_fd) {
+void ConsoleDevices::WaitForInput(int timeout_ms, std::initializer_list<int> wake_fds) {
   std::vector<pollfd> polled;
   for (int fd : fds_) polled.push_back(pollfd{fd, POLLIN, 0});
-  if (wake_fd >= 0) polled.push_back(pollfd{wake_fd, POLLIN, 0});
+  for (int fd : wake_fds)
+    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
   if (poll(polled.data(), polled.size(), timeout_ms) <= 0) return;
-  if (wake_fd >= 0) polled.pop_back();
+  polled.resize(fds_.size());
   std::vector<int> kept;
   for (const pollfd& p : polled) {
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {

@@ -11,6 +11,7 @@
 // checked before the screen is taken.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,23 +32,6 @@ struct InputKinds {
 
 InputKinds Classify(const InputCapabilities& capabilities);
 
-// Draws the text console again after the screen was given back: the
-// kernel shows the console's mode again but not its text until something
-// is written. Does nothing when the terminal is no virtual console.
-void RedrawTextConsole();
-
-// The virtual console's keyboard mode (KDGKBMODE: SDL turns the keyboard
-// off there, reading the event devices instead) and display mode (text or
-// graphics) as objedit found them, to give back whatever way it ends.
-// Save opens the terminal and notes both; false when it is no virtual
-// console (then Restore does nothing).
-bool SaveConsoleModes();
-// Puts both back as saved. Only ioctl calls on the terminal saved: safe in
-// a signal handler, and harmless when called twice.
-void RestoreConsoleModes();
-// Restores them and closes the terminal.
-void ReleaseConsoleModes();
-
 // The event devices kept open while the screen is shown, to sleep on.
 class ConsoleDevices {
  public:
@@ -63,10 +47,11 @@ class ConsoleDevices {
   bool Open(const std::string& dev, std::string* reason);
   void Close();
 
-  // Sleeps until an input device has events, `wake_fd` (if not -1) is
-  // readable, or `timeout_ms` has passed; what the devices held is read and
-  // dropped here (SDL reads its own copy), `wake_fd` is left as it is.
-  void WaitForInput(int timeout_ms, int wake_fd = -1);
+  // Sleeps until an input device has events, one of `wake_fds` (those not
+  // -1) is readable, or `timeout_ms` has passed; what the devices held is
+  // read and dropped here (SDL reads its own copy), the wake_fds are left
+  // as they are.
+  void WaitForInput(int timeout_ms, std::initializer_list<int> wake_fds = {});
 
  private:
   std::vector<int> fds_;

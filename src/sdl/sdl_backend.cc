@@ -24,6 +24,7 @@
 #include "display/backend.h"
 #include "display/stop_signals.h"
 #include "sdl/console_devices.h"
+#include "sdl/console_terminal.h"
 #include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
@@ -53,9 +54,18 @@ uint32_t g_colours[256];  // the palette in the window pixels' format
 // The whole window is to be painted and sent again: it is new, or was
 // resized or exposed.
 bool g_repaint = false;
+// Between a successful Open and Close.
+bool g_open = false;
+// The video driver chosen at Open ("" for SDL's own choice), again for
+// each time the screen is shown.
+std::string g_driver;
 // On a bare console (SDL's KMS/DRM driver): the input devices, to sleep on
 bool g_on_console = false;
 console_devices::ConsoleDevices g_console;
+// On a bare console while another virtual terminal is shown: SDL is shut
+// down (the display and the input devices given up) until this one is
+// shown again.
+bool g_away = false;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
 // The core is told (it ends the screens with "STEP: REASON"); the window is
@@ -73,14 +83,13 @@ bool Fail(const char* step) {
   return false;
 }
 
-// The window is open and still works.
-bool Showing() { return g_window && !g_failed; }
+// The screen is open and still works (shown, or away on a console).
+bool Showing() { return g_open && !g_failed; }
 
-// Gives up opening: the reason, and everything made so far released.
-bool OpenFailed(std::string* reason) {
+// SDL's reason for a failure to show the screen.
+bool SdlFailed(std::string* reason) {
   *reason = SDL_GetError();
   if (reason->empty()) *reason = "unknown SDL error";
-  backend::Close();
   return false;
 }
 
@@ -199,6 +208,127 @@ void SetIcon() {
   SDL_FreeSurface(icon);
 }
 
+// SDL's settings, again each time it starts (SDL_Quit forgets them).
+bool InsistOnSettings(std::string* reason) {
+  // a signal ends objedit as it ends any program, not as a window close
+  if (!Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason)) return false;
+  // the choice made at Open outweighs an SDL_VIDEODRIVER set but empty,
+  // which SDL would otherwise take as its own free choice
+  return g_driver.empty() || Insist(SDL_HINT_VIDEODRIVER, g_driver.c_str(), reason);
+}
+
+// Starts SDL and opens the window (on the console: takes the display),
+// to be painted from the screen as last presented. False with the reason,
+// leaving to the caller what was made so far (HideScreen releases it).
+bool ShowScreen(std::string* reason) {
+  if (!InsistOnSettings(reason) || !InitVideo(g_driver, reason)) return false;
+  // Through X the window's pixels stay plain memory shared with the
+  // server, never a texture of an OpenGL renderer: the quickest first
+  // frame, the least memory, and a present that sends only the changed
+  // part. The console has no such memory: there SDL shows the pixels
+  // through OpenGL, and refusing that would leave no pixels at all.
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current && SDL_strcasecmp(current, "x11") == 0 &&
+      !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
+    return false;
+  // X's own key events, for the keys held as the window gains the keyboard
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return SdlFailed(reason);
+  // On the console the window becomes a display mode: 640 x 480 itself;
+  // on a display without it, the smallest larger mode (else the current
+  // one), with the screen letterboxed at the largest whole scale that fits.
+  const int scale = g_on_console ? 1 : WindowPlacement::ForWindow(usable.w, usable.h).scale;
+  g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!g_window) return SdlFailed(reason);
+  SetIcon();
+  // on the console the window is the display mode, and a minimum size
+  // there acts as a resize whose first frame shows black
+  if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
+
+  // the program draws its own pointer
+  if (SDL_ShowCursor(SDL_DISABLE) < 0) return SdlFailed(reason);
+  // keys are enough; no input method is needed
+  SDL_StopTextInput();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(g_window, &width, &height);
+  g_input.SetWindowSize(width, height);
+  g_repaint = true;
+  return true;
+}
+
+// Closes the window and shuts SDL down: on the console the display, the
+// keyboard and the input devices SDL took are given back.
+void HideScreen() {
+  // the window's pixels go with it
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+  g_console.Close();
+  SDL_Quit();
+}
+
+// A failure to show the screen again after another terminal was shown.
+void FailToComeBack(const std::string& reason) {
+  HideScreen();
+  if (!g_failed) {
+    g_failed = true;
+    backend::ReportFailure("cannot show the screen again: " + reason);
+  }
+}
+
+// Another virtual terminal is to be shown: what SDL holds (input from
+// before the switch) is taken in, a stroke in progress ends where it is,
+// and the display and the input devices are given up before the kernel
+// is let go on.
+void Drain();
+void Leave() {
+  Drain();
+  g_input.LetGoOfButtons();
+  HideScreen();
+  if (console_terminal::AllowLeaving()) {
+    g_away = true;
+    return;
+  }
+  // the switch was called off meanwhile: this terminal is still shown
+  std::string reason;
+  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) FailToComeBack(reason);
+}
+
+// This terminal is shown again: the display is taken back and shows the
+// screen exactly as it was, the pointer where it was.
+void ComeBack() {
+  console_terminal::AcknowledgeBack();
+  g_away = false;
+  std::string reason;
+  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) {
+    FailToComeBack(reason);
+    return;
+  }
+  const int x = g_input.pointer_x(), y = g_input.pointer_y();
+  int window_x = 0, window_y = 0;
+  g_input.placement().ToWindow(x, y, &window_x, &window_y);
+  SDL_WarpMouseInWindow(g_window, window_x, window_y);
+  g_input.MovedMouse(x, y);
+}
+
+// Follows the kernel's requests to leave this terminal and to come back;
+// nothing happens elsewhere than on a bare console.
+void FollowTerminalSwitches() {
+  if (!g_on_console || g_failed) return;
+  switch (console_terminal::TakeSwitchRequest()) {
+    case console_terminal::SwitchRequest::kLeave:
+      if (!g_away) Leave();
+      break;
+    case console_terminal::SwitchRequest::kBack:
+      if (g_away) ComeBack();
+      break;
+    case console_terminal::SwitchRequest::kNone:
+      break;
+  }
+}
+
 void Take(const SDL_Event& event) {
   if (g_input.Add(event)) g_repaint = true;
 }
@@ -209,6 +339,7 @@ void Take(const SDL_Event& event) {
 // SDL_PollEvent would read the connection again for every event, which
 // after a burst of thousands of motions costs more than the passes.
 void Drain() {
+  if (g_away) return;
   SDL_PumpEvents();
   SDL_Event events[64];
   int n;
@@ -217,6 +348,9 @@ void Drain() {
     for (int i = 0; i < n; ++i) Take(events[i]);
   }
   if (n < 0) Fail("cannot take input");
+  // Ctrl+Alt+Fn: the switch is made by the kernel, which asks first
+  if (const int terminal = g_input.TakeTerminalWanted(); terminal != 0 && g_on_console)
+    console_terminal::ShowTerminal(terminal);
 }
 
 // Drains only when the queue holds nothing the caller could take: what
@@ -233,95 +367,59 @@ namespace backend {
 void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
-  if (g_window) return true;
+  if (g_open) return true;
   g_failed = false;
-  // a signal ends objedit as it ends any program, not as a window close
-  if (!Insist(SDL_HINT_NO_SIGNAL_HANDLERS, "1", reason)) return false;
+  g_away = false;
   // The window is shown through X (Wayland desktops run X programs too),
   // or full screen on the console when there is no desktop; the user's
   // SDL_VIDEODRIVER stands, unless it names a driver that shows nothing.
-  std::string driver;
   if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
-                         std::getenv("WAYLAND_DISPLAY"), &driver, reason))
+                         std::getenv("WAYLAND_DISPLAY"), &g_driver, reason) ||
+      !InsistOnSettings(reason))
     return false;
-  // the choice made here outweighs an SDL_VIDEODRIVER set but empty, which
-  // SDL would otherwise take as its own free choice
-  if (!driver.empty() && !Insist(SDL_HINT_VIDEODRIVER, driver.c_str(), reason)) return false;
   // on the console, a user who could not type or click could not even
   // leave: the devices are checked before the screen is taken
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   g_on_console = chosen && SDL_strcasecmp(chosen, "kmsdrm") == 0;
   if (g_on_console && !g_console.Open("/dev", reason)) return false;
-  // the keyboard and text mode, given back however objedit ends but kill -9
-  if (g_on_console && console_devices::SaveConsoleModes())
-    SetLastWords(console_devices::RestoreConsoleModes);
+  // the keyboard and text mode, given back however objedit ends but
+  // kill -9, and the switches to other terminals
+  if (g_on_console && console_terminal::Take()) SetLastWords(console_terminal::Restore);
   // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
   // back as it closes its connections, which is when the error is read
   if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
-  if (!InitVideo(driver, reason)) {
+  g_input.Reset();
+  // new pixels, showing nothing of the screen yet
+  std::fill(std::begin(g_shown), std::end(g_shown), 0);
+  g_open = true;
+  if (!ShowScreen(reason)) {
     backend::Close();  // SDL, the devices and the console's modes
     return false;
   }
-  // Through X the window's pixels stay plain memory shared with the
-  // server, never a texture of an OpenGL renderer: the quickest first
-  // frame, the least memory, and a present that sends only the changed
-  // part. The console has no such memory: there SDL shows the pixels
-  // through OpenGL, and refusing that would leave no pixels at all.
-  const char* current = SDL_GetCurrentVideoDriver();
-  if (current && SDL_strcasecmp(current, "x11") == 0 &&
-      !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
-    return OpenFailed(reason);
-  // X's own key events, for the keys held as the window gains the keyboard
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return OpenFailed(reason);
-  // On the console the window becomes a display mode: 640 x 480 itself;
-  // on a display without it, the smallest larger mode (else the current
-  // one), with the screen letterboxed at the largest whole scale that fits.
-  const int scale = g_on_console ? 1 : WindowPlacement::ForWindow(usable.w, usable.h).scale;
-  g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (!g_window) return OpenFailed(reason);
-  SetIcon();
-  // on the console the window is the display mode, and a minimum size
-  // there acts as a resize whose first frame shows black
-  if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
-
-  // the program draws its own pointer
-  if (SDL_ShowCursor(SDL_DISABLE) < 0) return OpenFailed(reason);
-  // keys are enough; no input method is needed
-  SDL_StopTextInput();
-  g_input.Reset();
-  int width = 0, height = 0;
-  SDL_GetWindowSize(g_window, &width, &height);
-  g_input.SetWindowSize(width, height);
-  // new pixels, showing nothing of the screen yet
-  std::fill(std::begin(g_shown), std::end(g_shown), 0);
-  g_repaint = true;
   return true;
 }
 
 void Close() {
-  // the window's pixels go with it
-  if (g_window) SDL_DestroyWindow(g_window);
-  g_window = nullptr;
-  g_console.Close();
-  SDL_Quit();
+  HideScreen();
   if (g_on_console) {
     // SDL gives them back too, unless it failed half way
     SetLastWords(nullptr);
-    console_devices::ReleaseConsoleModes();
-    console_devices::RedrawTextConsole();
+    console_terminal::Release();
+    console_terminal::RedrawText();
   }
   g_on_console = false;
+  g_open = false;
+  g_away = false;
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
   if (!Showing()) return;
+  FollowTerminalSwitches();
   for (int y = changed.y; y < changed.y + changed.h; ++y)
     std::memcpy(g_shown + y * kScreenWidth + changed.x, screen + y * kScreenWidth + changed.x,
                 static_cast<size_t>(changed.w));
+  // shown as it is now when this terminal is shown again
+  if (g_away || g_failed) return;
   // the whole window when it is new, resized or exposed, else the changed part
   if (g_repaint) {
     Repaint();
@@ -341,23 +439,29 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!Showing()) return false;
+  FollowTerminalSwitches();
   DrainWhenEmpty();
-  if (g_repaint) Repaint();
+  if (g_repaint && !g_away) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
   while (may_wait && !g_failed && !StopSignal() && !g_input.HasMouseEvent() && !g_input.HasKey()) {
-    if (g_on_console) {
-      // SDL's own wait polls every millisecond there; the input devices
-      // or a stop signal wake this one (and a timeout, for SDL's other events)
-      g_console.WaitForInput(kConsoleWaitMs, StopSignalFd());
+    if (g_away) {
+      // another terminal is shown: only a signal or the way back wakes
+      g_console.WaitForInput(-1, {StopSignalFd(), console_terminal::SwitchRequestFd()});
+    } else if (g_on_console) {
+      // SDL's own wait polls every millisecond there; the input devices,
+      // a stop signal or a switch of terminal wake this one (and a
+      // timeout, for SDL's other events)
+      g_console.WaitForInput(kConsoleWaitMs, {StopSignalFd(), console_terminal::SwitchRequestFd()});
     } else {
       // a timeout, not a failure, when it returns 0: SDL retries its own
       // wait when a signal interrupts it, so the flag is looked at here
       SDL_Event waited;
       if (SDL_WaitEventTimeout(&waited, kWindowWaitMs)) Take(waited);
     }
+    FollowTerminalSwitches();
     Drain();
-    if (g_repaint) Repaint();
+    if (g_repaint && !g_away) Repaint();
   }
   if (g_failed) return false;
   return g_input.TakeMouseEvent(event);
@@ -365,6 +469,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
 
 bool TakeKey(int* key) {
   if (!Showing()) return false;
+  FollowTerminalSwitches();
   DrainWhenEmpty();
   return !g_failed && g_input.TakeKey(key);
 }
@@ -372,6 +477,7 @@ bool TakeKey(int* key) {
 bool InputWaiting() {
   if (!Showing()) return false;
   if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  if (g_away) return false;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and
   // what a burst left there is found by the next take
@@ -388,6 +494,11 @@ void MoveMouse(int x, int y) {
   if (!Showing()) return;
   // what SDL already holds happened before the move
   Drain();
+  if (g_away) {
+    // the pointer is put there as this terminal is shown again
+    g_input.MovedMouse(x, y);
+    return;
+  }
   // the middle of the screen pixel, in window coordinates
   int window_x = 0, window_y = 0;
   g_input.placement().ToWindow(x, y, &window_x, &window_y);

@@ -67,8 +67,10 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
       // Ctrl+Alt+F1...F12 asks for another virtual terminal, never for
       // what "any key" does (under X the server keeps them anyway)
       if ((event.key.keysym.mod & KMOD_CTRL) && (event.key.keysym.mod & KMOD_ALT) &&
-          key >= SDLK_F1 && key <= SDLK_F12)
+          key >= SDLK_F1 && key <= SDLK_F12) {
+        terminal_wanted_ = key - SDLK_F1 + 1;
         return false;
+      }
       keys_.push_back(key != SDLK_UNKNOWN ? key : SDL_SCANCODE_TO_KEYCODE(event.key.keysym.scancode));
       return false;
     }
@@ -143,6 +145,8 @@ void SdlInputQueue::AddMouse(int window_x, int window_y, bool button, bool motio
     if (motion && x == warp_x_ && y == warp_y_) return;
     swallowing_warp_ = false;
   }
+  pointer_x_ = x;
+  pointer_y_ = y;
   mouse_events_.push_back(backend::MouseEvent{x, y, button});
 }
 
@@ -171,6 +175,20 @@ void SdlInputQueue::MovedMouse(int x, int y) {
   swallowing_warp_ = true;
   warp_x_ = x;
   warp_y_ = y;
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void SdlInputQueue::LetGoOfButtons() {
+  if (buttons_held_ == 0) return;
+  buttons_held_ = 0;
+  if (!mouse_closed_) mouse_events_.push_back(backend::MouseEvent{pointer_x_, pointer_y_, false});
+}
+
+int SdlInputQueue::TakeTerminalWanted() {
+  const int wanted = terminal_wanted_;
+  terminal_wanted_ = 0;
+  return wanted;
 }
 
 void SdlInputQueue::CloseMouse() {

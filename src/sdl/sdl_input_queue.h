@@ -27,6 +27,7 @@
 #include <deque>
 
 #include "display/backend.h"
+#include "display/vga.h"
 #include "sdl/window_placement.h"
 
 // Closing the window arrives as this key.
@@ -60,6 +61,18 @@ class SdlInputQueue {
   // release or a motion to another pixel.
   void MovedMouse(int x, int y);
 
+  // The screen is given up (another virtual terminal is shown): a button
+  // still held is let go where the pointer is, as a release of its own:
+  // the stroke in progress ends there, kept like any other.
+  void LetGoOfButtons();
+  // Where the pointer is, as the latest event or move put it.
+  int pointer_x() const { return pointer_x_; }
+  int pointer_y() const { return pointer_y_; }
+
+  // The virtual terminal that Ctrl+Alt+F1...F12 asked for since the last
+  // call (1 to 12), or 0. Those keys are never keys of their own.
+  int TakeTerminalWanted();
+
   // Drops the waiting mouse events and ignores every later one.
   void CloseMouse();
 
@@ -80,6 +93,9 @@ class SdlInputQueue {
   int warp_x_ = 0;
   int warp_y_ = 0;
   bool last_was_close_ = false;  // the event before was a window close
+  int pointer_x_ = kScreenWidth / 2;
+  int pointer_y_ = kScreenHeight / 2;
+  int terminal_wanted_ = 0;
 
   // X key codes down when the window last gained the keyboard (or the
   // pointer), not released since: their presses are no keys.

@@ -288,6 +288,74 @@ class SignalInEditorTest(SignalCase):
         self.assertIsNone(store)
 
 
+class SwitchTest(ConsoleCase):
+    """Another virtual terminal while the editor runs: objedit gives up the
+    screen and its input there, and shows the editor exactly as it was on
+    the way back; a switch by another program (chvt) and by the keys."""
+
+    CASE = "switch"
+
+    def assert_other_terminal(self):
+        """The second terminal shows: the console's own mode, its line of text."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            width, height, rgb = self.dump()
+            if (width, height) != (SCREEN_WIDTH, SCREEN_HEIGHT) and \
+                    len(set(rgb[:16 * width * 3])) > 1:
+                return
+            if time.monotonic() > deadline:
+                self.fail("the other terminal does not show: %d x %d" % (width, height))
+            time.sleep(0.3)
+
+    def act_elsewhere(self):
+        """Types, moves and clicks on the other terminal: none of it may
+        reach objedit (the pointer is not where this test keeps it)."""
+        for key in ("a", "ret", "esc"):
+            self.vm.sendkey(key)
+        self.vm.mouse_move(-40, 30)
+        self.vm.mouse_button(True)
+        self.vm.mouse_button(False)
+
+    def test_switching_terminals_gives_the_screen_up_and_back_exactly(self):
+        self.start()
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        self.click(360, 25)                            # the red palette button
+        # cell (1, 0); once its release is kept the machine runs chvt 2,
+        # so the screen after the release shows only on the way back
+        self.move_to(287, 290)
+        self.vm.mouse_button(True)
+        self.expect("move:287,290", "press:287,290")
+        self.vm.mouse_button(False)
+        self.steps.append("move:287,290")
+        self.assertEqual(self.vm.wait_for_serial(r"^@@CHVT (\d+)$", WAIT).group(1), "0")
+        self.assert_other_terminal()
+        self.act_elsewhere()
+        self.vm.sendkey("ctrl-alt-f1")
+        self.expect()                                  # the editor as it was
+
+        # the same by the keys, from inside the editor
+        self.click(292, 290)                           # cell (2, 0)
+        self.vm.sendkey("ctrl-alt-f2")
+        self.assert_other_terminal()
+        self.act_elsewhere()
+        self.vm.sendkey("ctrl-alt-f1")
+        self.expect()
+
+        self.move(275, 300)                            # beside the canvas
+        self.vm.sendkey("a")
+        self.expect("key", "idle", leave_out=(272, 297, 278, 303))
+        self.move_to(250, 245)                         # the wall button
+        self.vm.mouse_button(True)
+        self.vm.mouse_button(False)
+        status, err, store, files, typed = self.vm.report(self.CASE, WAIT)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(typed, "", "a key typed on either terminal reached the shell")
+        lines = ["0"] * 576
+        lines[12] = lines[24] = "4"  # wall: columns 1 and 2 of row 0
+        self.assertEqual(store, "".join(line + "\n" for line in lines).encode())
+        TIMINGS.append(("switch: whole run", time.monotonic() - self.vm.started))
+
+
 class RefusalTest(unittest.TestCase):
     """A user who may not read the input devices, and one who may not use
     the graphics card either: one line, status 1, the console untouched."""

@@ -386,16 +386,32 @@ TEST(SdlInputQueueTest, KeyWithoutKeycodeIsNamedByItsScancode) {
             std::vector<int>{SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL1)});
 }
 
-TEST(SdlInputQueueTest, TerminalSwitchKeysAreNoKeys) {
+TEST(SdlInputQueueTest, TerminalSwitchKeysAskForATerminalAndAreNoKeys) {
   SdlInputQueue queue;
-  for (SDL_Keycode f : {SDLK_F1, SDLK_F2, SDLK_F12}) {
+  EXPECT_EQ(queue.TakeTerminalWanted(), 0);
+  const struct {
+    SDL_Keycode key;
+    Uint16 mod;
+    int terminal;
+  } cases[] = {{SDLK_F1, KMOD_LCTRL | KMOD_LALT, 1},
+               {SDLK_F2, KMOD_RCTRL | KMOD_RALT, 2},
+               {SDLK_F7, KMOD_LCTRL | KMOD_RALT | KMOD_SHIFT, 7},
+               {SDLK_F12, KMOD_RCTRL | KMOD_LALT, 12}};
+  for (const auto& c : cases) {
+    SDL_Event e = KeyDown(c.key);
+    e.key.keysym.mod = c.mod;
+    queue.Add(e);
+    EXPECT_FALSE(queue.HasKey()) << c.terminal;
+    EXPECT_EQ(queue.TakeTerminalWanted(), c.terminal);
+    EXPECT_EQ(queue.TakeTerminalWanted(), 0) << "asked once";
+  }
+  // the latest of two asked before they are taken
+  for (SDL_Keycode f : {SDLK_F3, SDLK_F4}) {
     SDL_Event e = KeyDown(f);
     e.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
     queue.Add(e);
-    e.key.keysym.mod = KMOD_RCTRL | KMOD_RALT;
-    queue.Add(e);
   }
-  EXPECT_FALSE(queue.HasKey());
+  EXPECT_EQ(queue.TakeTerminalWanted(), 4);
   // F2 alone, or with only Ctrl or only Alt, is a key as any other
   SDL_Event alone = KeyDown(SDLK_F2);
   queue.Add(alone);
@@ -409,6 +425,36 @@ TEST(SdlInputQueueTest, TerminalSwitchKeysAreNoKeys) {
     ++taken;
   }
   EXPECT_EQ(taken, 3);
+  EXPECT_EQ(queue.TakeTerminalWanted(), 0);
+}
+
+// Another terminal is shown: a stroke in progress ends where the pointer
+// is, once, after what came before it; a pointer at rest stays at rest.
+TEST(SdlInputQueueTest, LettingGoOfTheScreenReleasesAHeldButton) {
+  SdlInputQueue queue;
+  queue.Add(Down(100, 50));
+  queue.Add(Motion(120, 60, SDL_BUTTON_LMASK));
+  queue.LetGoOfButtons();
+  queue.LetGoOfButtons();
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"100,50 held", "120,60 held", "120,60 up"}));
+  EXPECT_EQ(queue.pointer_x(), 120);
+  EXPECT_EQ(queue.pointer_y(), 60);
+
+  // nothing held: nothing to let go
+  queue.Add(Motion(130, 70));
+  queue.LetGoOfButtons();
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"130,70 up"}));
+
+  // a move of the pointer is where a later release happens; a closed
+  // mouse gets nothing
+  queue.Add(Down(130, 70));
+  queue.MovedMouse(300, 200);
+  queue.LetGoOfButtons();
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"300,200 held", "300,200 up"}));
+  queue.Add(Down(300, 200));
+  queue.CloseMouse();
+  queue.LetGoOfButtons();
+  EXPECT_FALSE(queue.HasMouseEvent());
 }
 
 TEST(SdlInputQueueTest, HeldKeyIsOnePress) {
