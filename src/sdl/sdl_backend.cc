@@ -278,6 +278,22 @@ void FailToComeBack(const std::string& reason) {
   }
 }
 
+// Takes the display and the input devices again after they were given
+// up: the screen shows exactly as it was, the pointer where it was.
+void TakeScreenBack() {
+  g_away = false;
+  std::string reason;
+  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) {
+    FailToComeBack(reason);
+    return;
+  }
+  const int x = g_input.pointer_x(), y = g_input.pointer_y();
+  int window_x = 0, window_y = 0;
+  g_input.placement().ToWindow(x, y, &window_x, &window_y);
+  SDL_WarpMouseInWindow(g_window, window_x, window_y);
+  g_input.MovedMouse(x, y);
+}
+
 // Another virtual terminal is to be shown: what SDL holds (input from
 // before the switch) is taken in, a stroke in progress ends where it is,
 // and the display and the input devices are given up before the kernel
@@ -292,25 +308,7 @@ void Leave() {
     return;
   }
   // the switch was called off meanwhile: this terminal is still shown
-  std::string reason;
-  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) FailToComeBack(reason);
-}
-
-// This terminal is shown again: the display is taken back and shows the
-// screen exactly as it was, the pointer where it was.
-void ComeBack() {
-  console_terminal::AcknowledgeBack();
-  g_away = false;
-  std::string reason;
-  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) {
-    FailToComeBack(reason);
-    return;
-  }
-  const int x = g_input.pointer_x(), y = g_input.pointer_y();
-  int window_x = 0, window_y = 0;
-  g_input.placement().ToWindow(x, y, &window_x, &window_y);
-  SDL_WarpMouseInWindow(g_window, window_x, window_y);
-  g_input.MovedMouse(x, y);
+  TakeScreenBack();
 }
 
 // Follows the kernel's requests to leave this terminal and to come back;
@@ -322,7 +320,10 @@ void FollowTerminalSwitches() {
       if (!g_away) Leave();
       break;
     case console_terminal::SwitchRequest::kBack:
-      if (g_away) ComeBack();
+      if (g_away) {
+        console_terminal::AcknowledgeBack();
+        TakeScreenBack();
+      }
       break;
     case console_terminal::SwitchRequest::kNone:
       break;

@@ -330,8 +330,10 @@ class SwitchTest(ConsoleCase):
         self.assertEqual(self.vm.wait_for_serial(r"^@@CHVT (\d+)$", WAIT).group(1), "0")
         self.assert_other_terminal()
         self.act_elsewhere()
+        back = time.monotonic()
         self.vm.sendkey("ctrl-alt-f1")
         self.expect()                                  # the editor as it was
+        TIMINGS.append(("switch: Ctrl+Alt+F1 to the editor shown", time.monotonic() - back))
 
         # the same by the keys, from inside the editor
         self.click(292, 290)                           # cell (2, 0)

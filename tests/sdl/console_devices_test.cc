@@ -124,5 +124,23 @@ TEST_F(ConsoleDevicesTest, InputDeviceThatCannotBeOpenedIsNamed) {
                            "/input/event1: No such file or directory");
 }
 
+// The wait with no device open, as while another terminal is shown: any of
+// the wake descriptors ends it (a wait that missed one would never end),
+// -1 among them is skipped, and what woke it is left to be read.
+TEST(WaitForInputTest, WakesOnAnyWakeDescriptorAndLeavesItUnread) {
+  int stop[2], other[2];
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(pipe(other), 0);
+  ConsoleDevices devices;
+  for (int* woken : {stop, other}) {
+    ASSERT_EQ(write(woken[1], "x", 1), 1);
+    devices.WaitForInput(-1, {-1, stop[0], other[0]});
+    char byte = 0;
+    EXPECT_EQ(read(woken[0], &byte, 1), 1) << "the byte that woke it is still there";
+    EXPECT_EQ(byte, 'x');
+  }
+  for (int fd : {stop[0], stop[1], other[0], other[1]}) close(fd);
+}
+
 }  // namespace
 }  // namespace console_devices
