@@ -170,6 +170,18 @@ class ConsoleCase(unittest.TestCase):
         self.assertEqual(found, {BLACK, colour},
                          "\n".join(region(screen, x, y, x2 - x + 1, y2 - y + 1)))
 
+    def assert_other_terminal(self):
+        """The second terminal shows: the console's own mode, its line of text."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            width, height, rgb = self.dump()
+            if (width, height) != (SCREEN_WIDTH, SCREEN_HEIGHT) and \
+                    len(set(rgb[:16 * width * 3])) > 1:
+                return
+            if time.monotonic() > deadline:
+                self.fail("the other terminal does not show: %d x %d" % (width, height))
+            time.sleep(0.3)
+
     def assert_console_back(self, console):
         """The console's own mode again, its first text line as before."""
         width, height, rgb = console
@@ -295,18 +307,6 @@ class SwitchTest(ConsoleCase):
 
     CASE = "switch"
 
-    def assert_other_terminal(self):
-        """The second terminal shows: the console's own mode, its line of text."""
-        deadline = time.monotonic() + WAIT
-        while True:
-            width, height, rgb = self.dump()
-            if (width, height) != (SCREEN_WIDTH, SCREEN_HEIGHT) and \
-                    len(set(rgb[:16 * width * 3])) > 1:
-                return
-            if time.monotonic() > deadline:
-                self.fail("the other terminal does not show: %d x %d" % (width, height))
-            time.sleep(0.3)
-
     def act_elsewhere(self):
         """Types, moves and clicks on the other terminal: none of it may
         reach objedit (the pointer is not where this test keeps it)."""
@@ -356,6 +356,31 @@ class SwitchTest(ConsoleCase):
         lines[12] = lines[24] = "4"  # wall: columns 1 and 2 of row 0
         self.assertEqual(store, "".join(line + "\n" for line in lines).encode())
         TIMINGS.append(("switch: whole run", time.monotonic() - self.vm.started))
+
+
+class SignalWhileAwayTest(SignalCase):
+    """SIGTERM while another terminal is shown: the picture is kept, and
+    objedit's terminal, shown again by the keys, has its text and its
+    keyboard back and switches as the kernel's own again."""
+
+    CASE = "term_away"
+
+    def test_sigterm_while_away_keeps_the_picture_and_the_terminal(self):
+        console = self.start()
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        self.move_to(287, 290)                         # cell (1, 0), white
+        self.vm.mouse_button(True)
+        self.expect("move:287,290", "press:287,290")
+        self.vm.mouse_button(False)
+        self.assertEqual(self.vm.wait_for_serial(r"^@@CHVT (\d+)$", WAIT).group(1), "0")
+        self.assert_other_terminal()
+        self.vm.wait_for_serial(r"^@@STATUS %s \d+$" % self.CASE, WAIT)
+        self.vm.sendkey("ctrl-alt-f1")
+        status, err, store, files = self.ended_and_typed_after(console)
+        self.assertEqual(status, 143)
+        self.assertEqual(err, "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
+                              "the history: objtool restore 1 --kind KIND puts it back\n")
+        self.assertIsNone(store)
 
 
 class RefusalTest(unittest.TestCase):
