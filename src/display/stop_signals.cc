@@ -76,6 +76,13 @@ void CatchStopSignals() {
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
 int StopSignal() { return g_caught; }
 
 int StopSignalFd() { return g_wake[0]; }

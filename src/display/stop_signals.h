@@ -5,6 +5,8 @@
 // while that runs ends the program at once.
 #pragma once
 
+#include <signal.h>
+
 // Catches the four signals from now on.
 void CatchStopSignals();
 
@@ -14,6 +16,9 @@ int StopSignal();
 // A descriptor that becomes readable once a stop signal is caught, for a
 // wait on other descriptors to wake; -1 before CatchStopSignals.
 int StopSignalFd();
+
+// The four signals, for a thread that leaves them to the others.
+sigset_t StopSignalSet();
 
 // A function that gives back what the program took from the system (the
 // console's keyboard and display modes), called before the program ends at

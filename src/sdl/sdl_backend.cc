@@ -28,6 +28,7 @@
 #include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
+#include "sdl/signal_wake.h"
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
@@ -36,9 +37,6 @@ namespace {
 
 // The longest sleep on the console without input.
 constexpr int kConsoleWaitMs = 250;
-// The longest sleep in SDL's wait, which a signal does not cut short: how
-// late a stop signal may be noticed in a window that has no input.
-constexpr int kWindowWaitMs = 250;
 // The window's icon, in pixels each way; window managers scale it.
 constexpr int kIconSize = 64;
 
@@ -66,6 +64,10 @@ console_devices::ConsoleDevices g_console;
 // down (the display and the input devices given up) until this one is
 // shown again.
 bool g_away = false;
+// In a window: what wakes SDL's wait when a stop signal is caught, with
+// the event it pushes (one the input queue ignores); 0 until registered.
+SignalWake g_signal_wake;
+Uint32 g_wake_event = 0;
 
 // An SDL failure once the window is up: the screen can no longer be shown.
 // The core is told (it ends the screens with "STEP: REASON"); the window is
@@ -222,6 +224,15 @@ bool InsistOnSettings(std::string* reason) {
 // leaving to the caller what was made so far (HideScreen releases it).
 bool ShowScreen(std::string* reason) {
   if (!InsistOnSettings(reason) || !InitVideo(g_driver, reason)) return false;
+  // SDL's wait in a window, unlike the console's, sleeps on nothing of ours
+  if (!g_on_console && StopSignalFd() >= 0) {
+    if (g_wake_event == 0) {
+      const Uint32 registered = SDL_RegisterEvents(1);
+      if (registered == static_cast<Uint32>(-1)) return SdlFailed(reason);
+      g_wake_event = registered;
+    }
+    if (!g_signal_wake.Start(StopSignalFd(), g_wake_event, reason)) return false;
+  }
   // Through X the window's pixels stay plain memory shared with the
   // server, never a texture of an OpenGL renderer: the quickest first
   // frame, the least memory, and a present that sends only the changed
@@ -266,6 +277,8 @@ void HideScreen() {
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   g_console.Close();
+  // the thread may push an event until it ends
+  g_signal_wake.Stop();
   SDL_Quit();
 }
 
@@ -455,10 +468,10 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
       // timeout, for SDL's other events)
       g_console.WaitForInput(kConsoleWaitMs, {StopSignalFd(), console_terminal::SwitchRequestFd()});
     } else {
-      // a timeout, not a failure, when it returns 0: SDL retries its own
-      // wait when a signal interrupts it, so the flag is looked at here
+      // input, or the event a stop signal has pushed, ends it: no timeout
       SDL_Event waited;
-      if (SDL_WaitEventTimeout(&waited, kWindowWaitMs)) Take(waited);
+      if (SDL_WaitEvent(&waited)) Take(waited);
+      else Fail("cannot wait for input");
     }
     FollowTerminalSwitches();
     Drain();

@@ -94,6 +94,9 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
       if (!after_close) keys_.push_back(kWindowClosedKey);
       return false;
     default:
+      // an event the queue ignores (a wheel, a key's release, a wait woken
+      // by a signal) comes between nothing: a close and its quit stay one
+      last_was_close_ = after_close;
       return false;
   }
 }

@@ -11,6 +11,7 @@ against the palette colours the menu is made of.
 
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -171,6 +172,16 @@ class MainMenuTest(MenuWindowCase):
     def test_key_ends_with_status_0(self):
         self.session.key("a")
         self.assert_ends_with_status_0()
+
+    def test_stop_signal_after_a_long_idle_ends_it(self):
+        # the menu has long been asleep, with nothing that would wake it
+        # but the signal itself
+        time.sleep(1.5)
+        self.assertTrue(self.app.running())
+        os.kill(self.app.pid, signal.SIGTERM)
+        self.assertEqual(self.app.wait_exit(), 128 + signal.SIGTERM, self.app.stderr())
+        self.assertEqual(self.app.stderr(), "objedit: ended by SIGTERM\n")
+        self.assertEqual(os.listdir(self.work), [], "objedit left files behind")
 
     def test_modifier_alone_is_no_key(self):
         self.session.key("shift")

@@ -62,6 +62,13 @@ SDL_Event Resized(int width, int height) {
   return e;
 }
 
+// An event of the program's own, as a thread pushes to wake the wait.
+SDL_Event UserEvent() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  return e;
+}
+
 SDL_Event Quit() {
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -176,7 +183,7 @@ TEST(SdlInputQueueTest, WheelAndOtherEventsAreNoMouseEvents) {
   SDL_Event key_up{};
   key_up.type = SDL_KEYUP;
   key_up.key.keysym.sym = SDLK_a;
-  for (const SDL_Event& e : {wheel, text, key_up, Window(SDL_WINDOWEVENT_MOVED)})
+  for (const SDL_Event& e : {wheel, text, key_up, Window(SDL_WINDOWEVENT_MOVED), UserEvent()})
     EXPECT_FALSE(queue.Add(e));
   EXPECT_FALSE(queue.HasMouseEvent());
   EXPECT_FALSE(queue.HasKey());
@@ -479,6 +486,9 @@ TEST(SdlInputQueueTest, ClosingTheWindowIsOneKey) {
        {Window(SDL_WINDOWEVENT_CLOSE), Quit(), Window(SDL_WINDOWEVENT_CLOSE), Quit()},
        2},
       {"quit after other input", {Window(SDL_WINDOWEVENT_CLOSE), Motion(1, 1), Quit()}, 2},
+      {"a woken wait between close and quit",
+       {Window(SDL_WINDOWEVENT_CLOSE), UserEvent(), Quit()},
+       1},
   };
   for (const Case& c : cases) {
     SdlInputQueue queue;
