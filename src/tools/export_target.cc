@@ -114,9 +114,16 @@ bool ExportTarget::Open(Failure* failure) {
   ReplaceOptions options;
   options.prefix = "." + BaseName(final_).substr(0, 200) + ".objtool-";
   options.keep = exists_ ? &status_ : nullptr;
-  if (!replacement_.Begin(final_, path_, options, failure)) return false;
-  guarded_ = GuardNewFile(DirName(final_) + "/" + replacement_.temp_name());
-  return true;
+  // an ending signal waits until the handlers know the new file: one that
+  // came between its making and then would leave it behind
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal_number : kEndingSignals) sigaddset(&ending, signal_number);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  const bool begun = replacement_.Begin(final_, path_, options, failure);
+  if (begun) guarded_ = GuardNewFile(DirName(final_) + "/" + replacement_.temp_name());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return begun;
 }
 
 bool ExportTarget::Commit(Failure* failure) {

@@ -181,7 +181,7 @@ TEST_F(ObjtoolExport, EndingSignalsLeaveOnlyTheOldImage) {
     bool caught = false;
     int status = 0;
     // a large image takes a while; the signal is sent once its new file is
-    // seen, and a run that ends before that is tried again
+    // seen, and a run that ends before the signal is tried again
     for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
       const std::string objtool = ObjtoolPath();
       const pid_t run = fork();
@@ -203,7 +203,12 @@ TEST_F(ObjtoolExport, EndingSignalsLeaveOnlyTheOldImage) {
         }
         if (caught || waitpid(run, &status, WNOHANG) == run) break;
       }
-      if (caught) waitpid(run, &status, 0);
+      if (caught) {
+        waitpid(run, &status, 0);
+        // on a loaded machine the export can finish between the look and
+        // the kill: that run proves nothing and is tried again
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) caught = false;
+      }
       WriteFileOrDie("big.png", "the old image");
     }
     ASSERT_TRUE(caught) << "the new file was never seen";
