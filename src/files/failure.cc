@@ -59,6 +59,11 @@ std::string Reason(const Failure& failure) {
   return text;
 }
 
+std::string PathAndReason(const Failure& failure, const std::string& named) {
+  if (failure.path.empty() || failure.path == named) return Reason(failure);
+  return failure.path + ": " + Reason(failure);
+}
+
 std::ostream& operator<<(std::ostream& out, const Failure& failure) {
-  return out << (failure.path.empty() ? "" : failure.path + ": ") << Reason(failure);
+  return out << PathAndReason(failure);
 }

@@ -53,5 +53,9 @@ inline Failure MakeFailure(Step step, const std::string& path, int error = 0,
 // device", "is a directory".
 std::string Reason(const Failure& failure);
 
+// "PATH: reason"; only the reason when the failure concerns no file or the
+// file `named`, which the line names already.
+std::string PathAndReason(const Failure& failure, const std::string& named = "");
+
 // "PATH: reason", for test messages.
 std::ostream& operator<<(std::ostream& out, const Failure& failure);

@@ -2,16 +2,6 @@
 
 #include "store/store_paths.h"
 
-namespace {
-
-// "PATH: reason", without the path when it is `named`, said already.
-std::string Beside(const Failure& failure, const std::string& named) {
-  if (failure.path.empty() || failure.path == named) return Reason(failure);
-  return failure.path + ": " + Reason(failure);
-}
-
-}  // namespace
-
 std::string WaitingLine(const std::string& store) {
   return "objedit: waiting for another save of " + store + "\u2026";
 }
@@ -21,21 +11,21 @@ std::string SaveMessage(const SaveReport& report) {
   const std::string restore = "objtool restore 1" + StoreArgument(store);
   if (!report.saved()) {
     const Failure& failure = *report.failure;
-    std::string line = "objedit: could not save the picture: " + Beside(failure, "");
+    std::string line = "objedit: could not save the picture: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + Beside(*report.history_failure, failure.path) + ")";
+      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
       line += "; it is kept in the history: " + restore;
     } else if (report.picture_failure) {
       line += "; it could not be kept in the history either: " +
-              Beside(*report.picture_failure, failure.path);
+              PathAndReason(*report.picture_failure, failure.path);
     }
     return line;
   }
   std::string lines;
   if (report.history_failure) {
     lines += "objedit: " + store + ": the old store was not kept in its history: " +
-             Beside(*report.history_failure, store);
+             PathAndReason(*report.history_failure, store);
   }
   if (report.dropped_line > 0) {
     if (!lines.empty()) lines += "\n";
@@ -49,7 +39,7 @@ std::string SaveMessage(const SaveReport& report) {
 
 std::string UnsavedMessage(const std::string& store, const Failure* failure) {
   if (failure)
-    return "objedit: the picture was not saved, nor kept in the history: " + Beside(*failure, "");
+    return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
   return "objedit: the picture was not saved; it is kept in the history: objtool restore 1" +
          StoreArgument(store) + " --kind KIND puts it back";
 }

@@ -3,15 +3,6 @@
 #include "store/store_paths.h"
 
 namespace objtool {
-namespace {
-
-// "PATH: reason", without the path when it is the store's, named already.
-std::string Beside(const Failure& failure, const std::string& store) {
-  if (failure.path.empty() || failure.path == store) return Reason(failure);
-  return failure.path + ": " + Reason(failure);
-}
-
-}  // namespace
 
 std::string RestoreCommand(const std::string& store) {
   return "objtool restore 1" + StoreArgument(store);
@@ -22,7 +13,7 @@ std::string HistoryCommand(const std::string& store) {
 }
 
 std::string FailureLine(const Failure& failure) {
-  std::string line = "objtool: " + Beside(failure, "");
+  std::string line = "objtool: " + PathAndReason(failure);
   if (failure.step == Step::kNoEntry) line += "; " + HistoryCommand(failure.path) + " lists them";
   return line + "\n";
 }
@@ -37,22 +28,22 @@ std::string SaveLines(const SaveReport& report, bool restore) {
   const std::string& store = report.store;
   if (!report.saved()) {
     const Failure& failure = *report.failure;
-    std::string line = restore ? "objtool: " + store + ": not restored: " + Beside(failure, store)
-                               : "objtool: " + Beside(failure, "");
+    std::string line = restore ? "objtool: " + store + ": not restored: " + PathAndReason(failure, store)
+                               : "objtool: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + Beside(*report.history_failure, failure.path) + ")";
+      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
       line += "; the picture is kept in the history: " + RestoreCommand(store);
     } else if (report.picture_failure) {
       line += "; the picture could not be kept either: " +
-              Beside(*report.picture_failure, failure.path);
+              PathAndReason(*report.picture_failure, failure.path);
     }
     return line + "\n";
   }
   std::string lines;
   if (report.history_failure) {
     lines += "objtool: " + store + ": the old store was not kept in its history: " +
-             Beside(*report.history_failure, store) + "\n";
+             PathAndReason(*report.history_failure, store) + "\n";
   }
   if (report.dropped_line > 0) {
     lines += "objtool: " + store + ": reading stopped at line " +
