@@ -1,11 +1,9 @@
 #include "display/stop_signals.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include "display/signal_pipe.h"
 
 namespace {
 
@@ -17,7 +15,7 @@ struct sigaction g_crash_before[sizeof kCrashSignals / sizeof kCrashSignals[0]];
 
 volatile sig_atomic_t g_caught = 0;
 // written once by the handler, read by whoever waits
-int g_wake[2] = {-1, -1};
+SignalPipe g_wake;
 
 // Only async-signal-safe calls here: note, wake, or end at once.
 void OnStopSignal(int signal) {
@@ -29,13 +27,7 @@ void OnStopSignal(int signal) {
     return;
   }
   g_caught = signal;
-  const int saved = errno;
-  const char byte = 1;
-  if (g_wake[1] >= 0) {
-    const ssize_t ignored = write(g_wake[1], &byte, 1);
-    (void)ignored;
-  }
-  errno = saved;
+  g_wake.Wake();
 }
 
 // A crash: what was taken is given back, then the crash goes on as it would
@@ -67,7 +59,7 @@ void SetLastWords(void (*last_words)()) {
 }
 
 void CatchStopSignals() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  g_wake.Open();
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -85,13 +77,11 @@ sigset_t StopSignalSet() {
 
 int StopSignal() { return g_caught; }
 
-int StopSignalFd() { return g_wake[0]; }
+int StopSignalFd() { return g_wake.fd(); }
 
 void ForgetStopSignal() {
   // empty the wake-up pipe, then the flag
-  char bytes[16];
-  while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
-  }
+  g_wake.Drain();
   g_caught = 0;
 }
 

@@ -6,8 +6,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+
+#include "display/signal_pipe.h"
 
 namespace console_terminal {
 namespace {
@@ -26,32 +27,19 @@ struct sigaction g_leave_before, g_back_before;
 // (it asks for the terminal back only after it was let go), so the latest
 // is the one to follow.
 volatile sig_atomic_t g_request = static_cast<int>(SwitchRequest::kNone);
-int g_wake[2] = {-1, -1};
+SignalPipe g_wake;
 
 // Only async-signal-safe calls: note the request and wake the wait.
 void OnSwitchSignal(int signal) {
-  const int saved = errno;
   g_request = static_cast<int>(signal == kLeaveSignal ? SwitchRequest::kLeave
                                                       : SwitchRequest::kBack);
-  const char byte = 1;
-  if (g_wake[1] >= 0) {
-    const ssize_t ignored = write(g_wake[1], &byte, 1);
-    (void)ignored;
-  }
-  errno = saved;
-}
-
-void CloseWake() {
-  for (int& fd : g_wake) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  g_wake.Wake();
 }
 
 // Has the kernel ask this process before it leaves the terminal.
 bool TakeSwitching() {
   if (g_switching.mode != VT_AUTO) return false;  // another program's
-  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!g_wake.Open()) return false;
   struct sigaction action = {};
   action.sa_handler = OnSwitchSignal;
   sigemptyset(&action.sa_mask);
@@ -65,7 +53,7 @@ bool TakeSwitching() {
   if (ioctl(g_tty, VT_SETMODE, &ours) != 0) {
     sigaction(kLeaveSignal, &g_leave_before, nullptr);
     sigaction(kBackSignal, &g_back_before, nullptr);
-    CloseWake();
+    g_wake.Close();
     return false;
   }
   g_request = static_cast<int>(SwitchRequest::kNone);
@@ -108,7 +96,7 @@ void Release() {
     // no request comes any more: the handlers and the pipe can go
     sigaction(kLeaveSignal, &g_leave_before, nullptr);
     sigaction(kBackSignal, &g_back_before, nullptr);
-    CloseWake();
+    g_wake.Close();
     g_switching_taken = false;
   }
   ::close(g_tty);
@@ -117,15 +105,13 @@ void Release() {
 
 SwitchRequest TakeSwitchRequest() {
   if (!g_switching_taken) return SwitchRequest::kNone;
-  char bytes[16];
-  while (read(g_wake[0], bytes, sizeof bytes) > 0) {
-  }
+  g_wake.Drain();
   const auto request = static_cast<SwitchRequest>(static_cast<int>(g_request));
   g_request = static_cast<int>(SwitchRequest::kNone);
   return request;
 }
 
-int SwitchRequestFd() { return g_switching_taken ? g_wake[0] : -1; }
+int SwitchRequestFd() { return g_switching_taken ? g_wake.fd() : -1; }
 
 bool AllowLeaving() { return g_tty >= 0 && ioctl(g_tty, VT_RELDISP, 1) == 0; }
 
