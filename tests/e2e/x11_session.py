@@ -49,8 +49,12 @@ def load_palette(headless_frame):
 def headless_screen(headless_frame, steps, cwd):
     """The screen that the headless run leaves after `steps`, as bytes."""
     path = os.path.join(cwd, ".headless_screen")
+    # the picture the editor keeps while it runs goes to a home inside
+    # `cwd`, never to the user's
+    home = os.path.join(cwd, ".home")
+    env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, ".local", "state"))
     try:
-        subprocess.run([headless_frame, path] + list(steps), check=True, cwd=cwd,
+        subprocess.run([headless_frame, path] + list(steps), check=True, cwd=cwd, env=env,
                        timeout=TOOL_TIMEOUT)
         with open(path, "rb") as f:
             return f.read()
