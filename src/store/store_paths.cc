@@ -27,7 +27,9 @@ bool FollowLinks(const std::string& path, std::string* target, int* error) {
   for (int links = 0;; ++links) {
     struct stat st;
     if (lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;  // a new file; its folder is checked later
+      // nothing there (a new file, or a folder missing or a file on its
+      // way): no link to follow; writing it says what is wrong
+      if (errno == ENOENT || errno == ENOTDIR) break;
       *error = errno;
       return false;
     }
@@ -56,6 +58,37 @@ bool ResolveLinks(const std::string& path, std::string* target, Failure* failure
   return false;
 }
 
+namespace {
+
+// `folder` with its links and "." or ".." resolved as far as it exists;
+// the parts that do not exist (yet) follow as written, their "." and ".."
+// taken by name. False with errno when it cannot be looked into.
+bool ResolveFolder(const std::string& folder, std::string* resolved, int* error) {
+  std::vector<std::string> missing;  // the innermost first
+  std::string existing = folder;
+  char found[PATH_MAX];
+  while (!realpath(existing.c_str(), found)) {
+    if ((errno != ENOENT && errno != ENOTDIR) || existing == "/" || existing == ".") {
+      *error = errno;
+      return false;
+    }
+    missing.push_back(BaseName(existing));
+    existing = DirName(existing);
+  }
+  std::string path = found;
+  for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+    if (part->empty() || *part == ".") continue;
+    if (*part == "..")
+      path = DirName(path);
+    else
+      path += (path == "/" ? "" : "/") + *part;
+  }
+  *resolved = path;
+  return true;
+}
+
+}  // namespace
+
 bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure) {
   std::string target;
   if (!ResolveLinks(path, &target, failure)) return false;
@@ -64,12 +97,12 @@ bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure
     *failure = MakeFailure(Step::kIsDirectory, path);
     return false;
   }
-  char folder[PATH_MAX];
-  if (!realpath(DirName(target).c_str(), folder)) {
-    *failure = MakeFailure(Step::kFolder, path, errno);
+  std::string dir;
+  int error = 0;
+  if (!ResolveFolder(DirName(target), &dir, &error)) {
+    *failure = MakeFailure(Step::kFolder, path, error);
     return false;
   }
-  const std::string dir = folder;
   *canonical = (dir == "/" ? "" : dir) + "/" + name;
   return true;
 }

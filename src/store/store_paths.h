@@ -21,8 +21,9 @@ bool FollowLinks(const std::string& path, std::string* target, int* error);
 bool ResolveLinks(const std::string& path, std::string* target, Failure* failure);
 
 // The absolute path of the file a save of `path` replaces, with every link
-// and "." or ".." of its folder resolved; the file need not exist, its
-// folder must.
+// and "." or ".." of its folder resolved; the file need not exist, nor its
+// folder, whose parts that do not exist are taken as written: a picture
+// whose save failed for want of its folder is still kept in the history.
 bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure);
 
 // The store's name as it follows a command in a hint (" NAME"), nothing for

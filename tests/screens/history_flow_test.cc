@@ -179,6 +179,23 @@ TEST_F(HistoryFlow, FailedSaveKeepsThePictureWithItsKind) {
   EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText({PaintedNew(), ObjectImage{}, ObjectImage{}}));
 }
 
+// A store whose folder is not there (yet): the save fails, the picture is
+// kept, and the hint gives it back once the folder is made.
+TEST_F(HistoryFlow, StoreInAMissingFolderKeepsTheFailedSave) {
+  const std::string store = "new shelf/objects";
+  const ScreenRun run = RunProgram({kNewObject, PaintCell(1, 0), Key(), kSaveWall}, store);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output,
+            "objedit: could not save the picture: new shelf/objects: could not open its folder: "
+            "No such file or directory; it is kept in the history: objtool restore 1 "
+            "'new shelf/objects'\n");
+
+  ASSERT_EQ(mkdir("new shelf", 0755), 0);
+  const ToolResult restored = Objtool({"restore", "1", store});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(ReadFileOrDie(store), StoreText({PaintedNew(), ObjectImage{}, ObjectImage{}}));
+}
+
 // Case 5: a store the user may only read. The open dialog shows its
 // pictures; the save fails and the picture goes to the history.
 TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {

@@ -201,18 +201,34 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
   }
 }
 
-TEST_F(StoreSave, MissingFolderIsReported) {
-  ASSERT_EQ(symlink("gone/objects", kStoreName), 0);
-  const SaveReport report = RewriteStore(ObjectKind::wall, Filled(1));
-  ASSERT_FALSE(report.saved());
-  EXPECT_EQ(report.failure->step, Step::kFolder);
-  EXPECT_EQ(report.failure->path, kStoreName);
-  EXPECT_EQ(report.failure->error, ENOENT);
-  EXPECT_TRUE(report.picture_entry.empty());
-  ASSERT_TRUE(report.picture_failure);
-  EXPECT_EQ(report.picture_failure->step, Step::kFolder);
-  EXPECT_EQ(report.picture_failure->path, kStoreName);
-  EXPECT_EQ(report.picture_failure->error, ENOENT);
+// A store whose folder is missing, or is a file: the save fails and says
+// so, and the picture is kept in the history all the same.
+TEST_F(StoreSave, MissingFolderIsReportedAndThePictureKept) {
+  WriteFileOrDie("a file", "");
+  const struct {
+    const char* store;
+    bool link;  // reached through a link named objects
+    int error;
+  } cases[] = {{"gone/objects", true, ENOENT},
+               {"gone/objects", false, ENOENT},
+               {"a file/objects", false, ENOTDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.store);
+    const std::string store = c.link ? kStoreName : c.store;
+    if (c.link) {
+      ASSERT_EQ(symlink(c.store, kStoreName), 0);
+    }
+    const SaveReport report = RewriteStore(ObjectKind::wall, Filled(1), {}, store);
+    ASSERT_FALSE(report.saved());
+    EXPECT_EQ(report.failure->step, Step::kFolder);
+    EXPECT_EQ(report.failure->path, store);
+    EXPECT_EQ(report.failure->error, c.error);
+    EXPECT_FALSE(report.picture_entry.empty());
+    EXPECT_FALSE(report.picture_failure) << *report.picture_failure;
+    if (c.link) {
+      ASSERT_EQ(unlink(kStoreName), 0);
+    }
+  }
 }
 
 TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {

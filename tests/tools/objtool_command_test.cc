@@ -383,11 +383,18 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   EXPECT_EQ(run.err,
             "objtool: shelf: is a directory; the picture is kept in the history: objtool restore 1 "
             "shelf\n");
+  // a folder that is not there yet: the picture is kept all the same, and
+  // the hint gives it back once the folder is made
   run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
-            "objtool: o/o: could not open its folder: No such file or directory; the picture could "
-            "not be kept either: could not open its folder: No such file or directory\n");
+            "objtool: o/o: could not open its folder: No such file or directory; the picture is "
+            "kept in the history: objtool restore 1 o/o\n");
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  run = RunTool({"restore", "1", "o/o"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  run = RunTool({"export", "o/o", "--kind", "wall", "-o", "back.png"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
