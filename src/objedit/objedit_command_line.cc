@@ -1,9 +1,8 @@
 #include "objedit/objedit_command_line.h"
 
-#include <sys/stat.h>
-
 #include "objedit_version.h"
 #include "store/store.h"
+#include "store/store_paths.h"
 
 namespace {
 
@@ -33,12 +32,6 @@ int Usage(const std::string& unexpected, std::ostream& err) {
 }
 
 }  // namespace
-
-std::string StoreOfArgument(const std::string& file) {
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return file;
-  return file.back() == '/' ? file + kStoreName : file + "/" + kStoreName;
-}
 
 int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
                     ObjeditStart* start, std::ostream& out, std::ostream& err) {

@@ -24,7 +24,3 @@ struct ObjeditStart {
 // `home`, the user's home folder.
 int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
                     ObjeditStart* start, std::ostream& out, std::ostream& err);
-
-// The store a FILE argument names: FILE itself, or FILE/objects when FILE
-// is a folder.
-std::string StoreOfArgument(const std::string& file);

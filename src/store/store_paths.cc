@@ -107,14 +107,28 @@ bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure
   return true;
 }
 
-std::string StoreArgument(const std::string& name) {
-  if (name == kStoreName) return "";
-  const std::string store = !name.empty() && name[0] == '-' ? "./" + name : name;
-  const bool plain = store.find_first_not_of(
+std::string StoreOfArgument(const std::string& file) {
+  if (file.empty()) return file;  // names nothing; opening it says so
+  const std::string last = BaseName(file);
+  struct stat st;
+  const bool folder = last.empty() || last == "." || last == ".." ||
+                      (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  if (!folder) return file;
+  return file.back() == '/' ? file + kStoreName : file + "/" + kStoreName;
+}
+
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() &&
+                     text.find_first_not_of(
                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                          "0123456789_-+=.,:/@%") == std::string::npos;
-  if (plain) return " " + store;
-  std::string quoted = " '";
-  for (char c : store) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string StoreArgument(const std::string& name) {
+  if (name == kStoreName) return "";
+  return " " + ShellWord(!name.empty() && name[0] == '-' ? "./" + name : name);
 }

@@ -26,6 +26,17 @@ bool ResolveLinks(const std::string& path, std::string* target, Failure* failure
 // whose save failed for want of its folder is still kept in the history.
 bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure);
 
+// The store a FILE argument names, for objedit and every objtool command
+// alike: FILE/objects when FILE is a folder, or names one by its form (it
+// ends in "/", "." or ".."), whether or not the folder exists, so that a
+// missing folder is told as such and the picture is still kept; otherwise
+// FILE itself.
+std::string StoreOfArgument(const std::string& file);
+
+// `text` as one word of a shell command: as it is when the shell takes it
+// so, otherwise in single quotes (a newline too stays inside them).
+std::string ShellWord(const std::string& text);
+
 // The store's name as it follows a command in a hint (" NAME"), nothing for
 // ./objects; in single quotes when the shell would take it for more than
 // one plain word, and never taken for an option.

@@ -236,10 +236,16 @@ bool KindOption(const CommandArgs& args, int* kind, std::string* error) {
   return !args.Has("kind") || ParseKind(args.options.at("kind"), kind, error);
 }
 
-// The optional FILE at `index` of the positional arguments, or the store
-// in the working directory.
+// The store a FILE argument names, as objedit takes it: FOLDER is
+// FOLDER/objects; "-" (standard input where a command reads it) stays.
+std::string StoreNamed(const std::string& file) {
+  return file == "-" ? file : StoreOfArgument(file);
+}
+
+// The store named by the optional FILE at `index` of the positional
+// arguments, or the store in the working directory.
 std::string StorePath(const CommandArgs& args, size_t index) {
-  return args.positional.size() > index ? args.positional[index] : kStoreName;
+  return args.positional.size() > index ? StoreNamed(args.positional[index]) : kStoreName;
 }
 
 // Reads the 576 values of the store as the editor does, and stops reading
@@ -292,7 +298,8 @@ int CheckOne(const std::string& path, const Streams& io) {
 }
 
 int RunCheck(const CommandArgs& args, const Streams& io) {
-  std::vector<std::string> paths = args.positional;
+  std::vector<std::string> paths;
+  for (const std::string& file : args.positional) paths.push_back(StoreNamed(file));
   if (paths.empty()) paths.push_back(kStoreName);
   // a store that cannot be read outweighs one with problems
   int status = kExitSuccess;

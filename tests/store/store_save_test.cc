@@ -14,6 +14,7 @@
 
 #include "store/store.h"
 #include "store/store_fixtures.h"
+#include "store/store_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -229,6 +230,45 @@ TEST_F(StoreSave, MissingFolderIsReportedAndThePictureKept) {
       ASSERT_EQ(unlink(kStoreName), 0);
     }
   }
+}
+
+// A FILE argument, for objedit and objtool alike: a folder, or what names
+// one by its form whether it is there or not, means its "objects"; so a
+// save into a missing folder fails for want of it and keeps the picture.
+TEST_F(StoreSave, FileArgumentNamesTheStoreOfAFolder) {
+  ASSERT_EQ(mkdir("game", 0755), 0);
+  WriteFileOrDie("a file", "");
+  const struct {
+    const char* file;
+    const char* store;
+  } cases[] = {
+      {"objects", "objects"},
+      {"game", "game/objects"},
+      {"game/", "game/objects"},
+      {"game/level", "game/level"},
+      {"missing", "missing"},
+      {"missing/", "missing/objects"},
+      {"a/nothere/", "a/nothere/objects"},
+      {"game/nothere//", "game/nothere//objects"},
+      {"missing/.", "missing/./objects"},
+      {"missing/..", "missing/../objects"},
+      {".", "./objects"},
+      {"/", "/objects"},
+      {"a file", "a file"},
+      {"a file/", "a file/objects"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(StoreOfArgument(c.file), c.store);
+  }
+  // the missing folder's store: told as missing, and the picture kept
+  const SaveReport report = RewriteStore(ObjectKind::wall, Filled(1), {}, StoreOfArgument("new/"));
+  ASSERT_FALSE(report.saved());
+  EXPECT_EQ(report.failure->step, Step::kFolder);
+  EXPECT_EQ(report.failure->path, "new/objects");
+  EXPECT_EQ(report.failure->error, ENOENT);
+  EXPECT_FALSE(report.picture_entry.empty());
 }
 
 TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {

@@ -202,10 +202,11 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "objtool: missing: No such file or directory\n");
 
+  // a folder is its objects, as objedit takes it
   ASSERT_EQ(mkdir("folder", 0755), 0);
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "objtool: folder: is a directory\n");
+  EXPECT_EQ(run.err, "objtool: folder/objects: No such file or directory\n");
 }
 
 // A file of a million problems: the first 100 listed, the rest counted.
@@ -377,14 +378,13 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   ScopedTempDir folder;
   WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
   ASSERT_EQ(mkdir("shelf", 0755), 0);
-  // the store's own messages, with the store's name first
+  // a folder is its objects, as objedit takes it
   ToolRun run = RunTool({"import", "wall", "p.png", "shelf"}, folder.path());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
-            "objtool: shelf: is a directory; the picture is kept in the history: objtool restore 1 "
-            "shelf\n");
-  // a folder that is not there yet: the picture is kept all the same, and
-  // the hint gives it back once the folder is made
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(FileExists("shelf/objects"));
+  // the store's own messages, with the store's name first: a folder that
+  // is not there yet, the picture kept all the same, and the hint gives it
+  // back once the folder is made
   run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
