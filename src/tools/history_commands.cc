@@ -148,7 +148,7 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
   const std::vector<HistoryEntry> entries = history.Entries();
   if (entries.empty()) {
-    out << path << " has no history yet\n";
+    out << ShellWord(path) << " has no history yet\n";
     return kExitSuccess;
   }
   StorePictures now{};
@@ -184,7 +184,9 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
     difference_width = std::max(difference_width, rows.back().difference.size());
   }
 
-  out << "History of " << canonical << ", newest first, in " << history.folder() << ":\n";
+  // quoted as the hints are: a name that holds a newline stays on its line
+  out << "History of " << ShellWord(canonical) << ", newest first, in "
+      << ShellWord(history.folder()) << ":\n";
   int index = 0;
   for (Row& row : rows) {
     ++index;
@@ -228,7 +230,8 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
     }
   }
   if (!entry) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
-  if (kind < 0 && entry->reason == HistoryReason::kDiscarded) kind = entry->kind;
+  // a picture goes back to the kind it came from or was meant for
+  if (kind < 0 && HoldsPicture(entry->reason)) kind = entry->kind;
   if (kind < 0 && HoldsPicture(entry->reason)) {
     err << objtool::UsageLine("restore", "entry " + entry_name +
                                              " is a picture that was never given a kind; say "

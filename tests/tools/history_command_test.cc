@@ -232,6 +232,83 @@ TEST_F(HistoryCommand, MistakesAreRefusedWithOneLine) {
   EXPECT_EQ(empty.out, "other has no history yet\n");
 }
 
+// A store named by its folder, as objedit takes it: FOLDER is
+// FOLDER/objects for every command, whether the folder is there or not.
+TEST_F(HistoryCommand, EveryCommandTakesAFolderForItsObjects) {
+  ASSERT_EQ(mkdir("game", 0755), 0);
+  WriteFileOrDie("game/objects", StoreText(pictures_));
+  ASSERT_TRUE(RewriteStoreAt("game/objects", ObjectKind::wall, Filled(4)).saved());
+  const std::string store = dir_.File("game/objects");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // the start of what it prints
+  } cases[] = {
+      {{"history", "game", "--plain"}, "History of " + store + ", newest first, in "},
+      {{"history", "game/", "--plain"}, "History of " + store + ", newest first, in "},
+      {{"history", "gone/"}, "gone/objects has no history yet\n"},
+      {{"history", "gone/objects"}, "gone/objects has no history yet\n"},
+      {{"check", "game"}, ""},
+      {{"show", "game", "--plain", "--kind", "wall"}, "wall\n"},
+      {{"export", "game", "--kind", "wall", "-o", "wall.png"}, ""},
+      {{"restore", "1", "game/"}, "game/objects: restored the store from the entry of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
+  }
+  EXPECT_EQ(ReadFileOrDie("game/objects"), StoreText(pictures_)) << "restored";
+  // an import into a folder that is not there yet keeps its picture there
+  const ToolRun imported = Run({"import", "wall", "wall.png", "new/"});
+  EXPECT_EQ(imported.exit_code, 1);
+  EXPECT_EQ(imported.err,
+            "objtool: new/objects: could not open its folder: No such file or directory; the "
+            "picture is kept in the history: objtool restore 1 new/objects\n");
+  ASSERT_EQ(mkdir("new", 0755), 0);
+  EXPECT_EQ(Run({"restore", "1", "new"}).exit_code, 0);
+  EXPECT_TRUE(FileExists("new/objects"));
+}
+
+// A store's name that holds a newline, or anything else the shell would
+// split, is quoted in the history's header as the hints quote it.
+TEST_F(HistoryCommand, HeaderQuotesAStoreNameAsTheHintsDo) {
+  const std::string name = "two\nlines";
+  WriteFileOrDie(name, StoreText(pictures_));
+  ASSERT_TRUE(RewriteStoreAt(name, ObjectKind::wall, Filled(4)).saved());
+  const ToolRun run = Run({"history", name, "--plain"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // the store and its history folder each within quotes, as a shell takes them
+  const std::string header = "History of '" + dir_.File(name) + "', newest first, in '" +
+                             dir_.state() + "/objedit/history/" + name + "-";
+  EXPECT_EQ(run.out.rfind(header, 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("':\n  1  "), std::string::npos) << run.out;
+  const ToolRun empty = Run({"history", "new\nstore"});
+  EXPECT_EQ(empty.out, "'new\nstore' has no history yet\n");
+}
+
+// A picture kept with the kind it started from goes back there at once;
+// --kind still puts it elsewhere.
+TEST_F(HistoryCommand, PictureKeptWithItsKindGoesBackThere) {
+  Failure error;
+  ASSERT_TRUE(KeepPicture(kStoreName, 2, Filled(5), &error)) << error;
+  const std::vector<std::string> lines = Lines(Run({"history", "--plain"}).out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("  discarded player player differs "), std::string::npos) << lines[1];
+  ToolRun run = Run({"restore", "1"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  StorePictures expected = pictures_;
+  expected[1] = Filled(9);
+  expected[2] = Filled(5);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+  // entry 2 now: put in the wall's place when told
+  run = Run({"restore", "2", "--kind", "wall"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expected[0] = Filled(5);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+}
+
 // Entries planted in the history folder: a link to a private file and a
 // FIFO are listed as unreadable and never restored, nothing is followed
 // and nothing waits; a truncated entry is marked, and restored with a word.
