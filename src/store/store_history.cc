@@ -101,19 +101,47 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
     entry->reason = HistoryReason::kBeforeRestore;
     return true;
   }
-  if (why == "unsaved") {
-    entry->reason = HistoryReason::kUnsaved;
-    return true;
-  }
-  entry->reason = HistoryReason::kDiscarded;
-  if (why == "discarded") return true;
+  // a picture: without a kind, or with the one it came from or was to go to
+  const bool unsaved = why.compare(0, 7, "unsaved") == 0;
+  if (!unsaved && why.compare(0, 9, "discarded") != 0) return false;
+  entry->reason = unsaved ? HistoryReason::kUnsaved : HistoryReason::kDiscarded;
+  const std::string reason = ReasonName(entry->reason);
+  if (why == reason) return true;
   for (int kind = 0; kind < kKindCount; ++kind) {
-    if (why == std::string("discarded-") + kKindNames[kind]) {
+    if (why == reason + "-" + kKindNames[kind]) {
       entry->kind = kind;
       return true;
     }
   }
   return false;
+}
+
+// The file name's ending of an entry kept for `reason` and `kind`.
+std::string EntryEnding(HistoryReason reason, int kind) {
+  std::string why = std::string("-") + ReasonName(reason);
+  if (HoldsPicture(reason) && kind >= 0 && kind < kKindCount) why += std::string("-") + kKindNames[kind];
+  return why;
+}
+
+// The entries of the open history folder `dir`, oldest first.
+std::vector<HistoryEntry> ListEntries(int dir) {
+  std::vector<HistoryEntry> entries;
+  if (dir < 0) return entries;
+  int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return entries;
+  DIR* names = fdopendir(listing);
+  if (!names) {
+    close(listing);
+    return entries;
+  }
+  while (struct dirent* item = readdir(names)) {
+    HistoryEntry entry;
+    if (ParseEntryName(item->d_name, &entry)) entries.push_back(entry);
+  }
+  closedir(names);
+  std::sort(entries.begin(), entries.end(),
+            [](const HistoryEntry& a, const HistoryEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 // An entry's stamp as microseconds since 1970; false for one that is no time.
@@ -308,14 +336,70 @@ bool WriteNewFile(int dir, const std::string& name, const std::string& shown,
          file.Commit(failure);
 }
 
+// The stamp of a new entry after the entry `newest` (or "" for none); ""
+// when no stamp of the format sorts after it: the newest is named for the
+// last moment of the year 9999, or for a date that is none.
+std::string StampAfter(const std::string& newest) {
+  const std::string stamp = FormatStamp(NewMicros(newest));
+  if (stamp.size() != kStampLength) return "";
+  if (!newest.empty() && stamp <= newest.substr(0, kStampLength)) return "";
+  return stamp;
+}
+
+// Renames the file `from` in `dir` to `to`, never over another file.
+bool MoveWithoutReplacing(int dir, const std::string& from, const std::string& to) {
+  if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST || errno == ENOENT) return false;
+  // a file system without that rename: a hard link fails on an existing
+  // name just as well
+  if (linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return false;
+  unlinkat(dir, from.c_str(), 0);
+  return true;
+}
+
+// Gives the entries named after the present (kept while the clock was set
+// ahead, or planted) the microseconds just after it, in their order, so
+// that every later entry has a name after them again: the entries keep
+// their order and their content, nothing is renamed over another file.
+// *own (if given) is an entry whose new name the caller must know.
+void BringEntriesToThePresent(int dir, std::string* own) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  int64_t micros = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+  const std::string present = FormatStamp(micros);
+  for (const HistoryEntry& entry : ListEntries(dir)) {
+    if (entry.name.compare(0, kStampLength, present) <= 0) continue;
+    const std::string why = entry.name.substr(kStampLength);
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+      const std::string name = FormatStamp(++micros) + why;
+      if (name == entry.name) break;
+      if (MoveWithoutReplacing(dir, entry.name, name)) {
+        if (own && *own == entry.name) *own = name;
+        break;
+      }
+      if (errno != EEXIST) break;  // gone meanwhile, or not to be moved
+    }
+  }
+}
+
 // Writes the content once, then puts it in place under the first free name
 // from the newest one's on (`newest`: an entry's name, or ""): never over
 // another entry, even one kept meanwhile by a save that did not get the
-// lock. *name is the name it took.
+// lock. Where no name is left after the newest, the entries after the
+// present are brought back to it first (*own as there). *name is the name
+// it took.
 bool PutNewEntry(int dir, const std::string& folder, const std::string& newest,
                  const std::string& why, const EntryContent& content, off_t size, bool flush,
-                 std::string* name, Failure* failure) {
-  *name = FormatStamp(NewMicros(newest)) + why;
+                 std::string* own, std::string* name, Failure* failure) {
+  std::string stamp = StampAfter(newest);
+  if (stamp.empty()) {
+    BringEntriesToThePresent(dir, own);
+    const std::vector<HistoryEntry> entries = ListEntries(dir);
+    stamp = StampAfter(entries.empty() ? "" : entries.back().name);
+    // a name that could not be moved: the entry is kept all the same
+    if (stamp.empty()) stamp = StampAfter("");
+  }
+  *name = stamp + why;
   FileReplacement file;
   if (!WriteContent(file, dir, *name, folder + "/" + *name, content, size, flush, failure))
     return false;
@@ -354,7 +438,7 @@ std::string ReasonText(const HistoryEntry& entry) {
     case HistoryReason::kDiscarded:
       return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
     case HistoryReason::kUnsaved:
-      return "unsaved";
+      return entry.kind < 0 ? "unsaved" : std::string("unsaved ") + kKindNames[entry.kind];
   }
   return "";
 }
@@ -442,25 +526,8 @@ bool StoreHistory::Open(const std::string& store, bool create, Failure* failure)
   return false;
 }
 
-std::vector<HistoryEntry> StoreHistory::Entries() const {
-  std::vector<HistoryEntry> entries;
-  if (dir_ < 0) return entries;
-  int listing = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return entries;
-  DIR* names = fdopendir(listing);
-  if (!names) {
-    close(listing);
-    return entries;
-  }
-  while (struct dirent* item = readdir(names)) {
-    HistoryEntry entry;
-    if (ParseEntryName(item->d_name, &entry)) entries.push_back(entry);
-  }
-  closedir(names);
-  std::sort(entries.begin(), entries.end(),
-            [](const HistoryEntry& a, const HistoryEntry& b) { return a.name < b.name; });
-  return entries;
-}
+std::vector<HistoryEntry> StoreHistory::Entries() const { return ListEntries(dir_); }
+
 
 int StoreHistory::OpenEntry(const HistoryEntry& entry, Failure* failure) const {
   const std::string path = PathOf(entry);
@@ -518,10 +585,10 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
     return true;
   }
 
-  std::string why = std::string("-") + ReasonName(reason);
-  if (reason == HistoryReason::kDiscarded && kind >= 0) why += std::string("-") + kKindNames[kind];
+  const std::string why = EntryEnding(reason, kind);
   std::string name;
-  if (!PutNewEntry(dir_, folder_, newest, why, content, size, true, &name, failure)) return false;
+  if (!PutNewEntry(dir_, folder_, newest, why, content, size, true, nullptr, &name, failure))
+    return false;
   if (kept) *kept = name;
   if (!locked) return true;
 
@@ -541,7 +608,8 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
   return true;
 }
 
-bool StoreHistory::KeepUnsaved(const EntryContent& content, std::string* name, Failure* failure) {
+bool StoreHistory::KeepUnsaved(const EntryContent& content, int kind, std::string* name,
+                               Failure* failure) {
   off_t size = 0;
   if (!ContentSize(content, &size)) {
     *failure = MakeFailure(Step::kRead, "", errno);
@@ -557,8 +625,8 @@ bool StoreHistory::KeepUnsaved(const EntryContent& content, std::string* name, F
     if (!entries.empty()) after = entries.back().name;
   }
   std::string entry;
-  if (!PutNewEntry(dir_, folder_, after, std::string("-") + ReasonName(HistoryReason::kUnsaved),
-                   content, size, false, &entry, failure)) {
+  if (!PutNewEntry(dir_, folder_, after, EntryEnding(HistoryReason::kUnsaved, kind), content, size,
+                   false, name, &entry, failure)) {
     return false;
   }
   if (!name->empty()) unlinkat(dir_, name->c_str(), 0);

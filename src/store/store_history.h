@@ -12,11 +12,20 @@
 //   20261213T162001.123456Z-discarded-floor  a picture that was to be saved
 //                                            as floor (the same picture in
 //                                            all three places)
-//   20261213T162001.123456Z-discarded        a picture left without a kind
+//   20261213T162001.123456Z-discarded-player a picture started from the
+//                                            player and left unsaved
+//   20261213T162001.123456Z-discarded        a new picture left unsaved
 //   20261213T162001.123456Z-unsaved          a picture in the editor of a
 //                                            run that never ended (a crash,
 //                                            kill -9): each run replaces
 //                                            its own as the picture grows
+//   20261213T162001.123456Z-unsaved-wall     the same for a picture started
+//                                            from the wall
+//
+// A new entry is named after the newest one even when the clock is behind.
+// Where no name is left after it (an entry named for the last moment of
+// the year 9999), the entries named after the present are renamed to it
+// first, in their order.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +51,7 @@ inline bool HoldsPicture(HistoryReason reason) {
 struct HistoryEntry {
   std::string name;  // the file's name in the history folder
   HistoryReason reason = HistoryReason::kBeforeSave;
-  int kind = -1;     // for a discarded picture: the kind it was meant for, or -1
+  int kind = -1;     // for a picture: the kind it came from or was meant for, or -1
 };
 
 // What an entry is made of: an open file from its start, or a text.
@@ -100,12 +109,12 @@ class StoreHistory {
   bool Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
             Failure* failure, std::string* name = nullptr);
 
-  // The one entry that is replaced: a run's own "unsaved" entry. A new
-  // entry with `content` is made, always the newest, never seen partly
-  // written; then the entry *name (if not empty) is removed and *name set
-  // to the new one. Not flushed to the disk: it is there for the end of the
+  // The one entry that is replaced: a run's own "unsaved" entry, of a
+  // picture started from `kind` (-1: a new one). A new entry with
+  // `content` is made, always the newest, never seen partly written; then
+  // the entry *name (if not empty) is removed and *name set to the new one. Not flushed to the disk: it is there for the end of the
   // program, not of the system, and costs the editor no wait for the disk.
-  bool KeepUnsaved(const EntryContent& content, std::string* name, Failure* failure);
+  bool KeepUnsaved(const EntryContent& content, int kind, std::string* name, Failure* failure);
   // Removes the entry `name` (a run's own unsaved entry, once the picture
   // is saved or kept otherwise).
   bool Remove(const std::string& name, Failure* failure);

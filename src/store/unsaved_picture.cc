@@ -3,7 +3,7 @@
 #include "store/store.h"
 #include "store/store_paths.h"
 
-bool UnsavedPicture::Update(const ObjectImage& picture, Failure* failure) {
+bool UnsavedPicture::Update(const ObjectImage& picture, int kind, Failure* failure) {
   Failure unused;
   if (!failure) failure = &unused;
   if (!entry_.empty() && picture == kept_) return true;
@@ -14,7 +14,7 @@ bool UnsavedPicture::Update(const ObjectImage& picture, Failure* failure) {
   }
   // in all three places, as a picture left without a kind is kept
   const std::string text = StoreText({picture, picture, picture});
-  if (!history_.KeepUnsaved(EntryContent{-1, &text}, &entry_, failure)) return false;
+  if (!history_.KeepUnsaved(EntryContent{-1, &text}, kind, &entry_, failure)) return false;
   kept_ = picture;
   return true;
 }

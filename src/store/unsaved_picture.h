@@ -16,10 +16,11 @@ class UnsavedPicture {
   UnsavedPicture(const UnsavedPicture&) = delete;
   UnsavedPicture& operator=(const UnsavedPicture&) = delete;
 
-  // Puts `picture` in this run's entry, made at the first call; a picture
-  // the same as the last one kept is not written again. False when it could
-  // not be kept (the editor goes on: the save or the key will say).
-  bool Update(const ObjectImage& picture, Failure* failure = nullptr);
+  // Puts `picture`, started from `kind` (-1: a new picture), in this run's
+  // entry, made at the first call; a picture the same as the last one kept
+  // is not written again. False when it could not be kept (the editor goes
+  // on: the save or the key will say).
+  bool Update(const ObjectImage& picture, int kind, Failure* failure = nullptr);
 
   // The picture is saved or kept otherwise: the entry goes.
   void Drop();

@@ -187,9 +187,9 @@ TEST_F(StoreHistoryTest, UnsavedEntryIsReplacedInPlaceAndDropped) {
   ASSERT_EQ(Entries().size(), 1u);
   UnsavedPicture unsaved(kStoreName);
   Failure error;
-  ASSERT_TRUE(unsaved.Update(Filled(5), &error)) << error;
+  ASSERT_TRUE(unsaved.Update(Filled(5), -1, &error)) << error;
   const std::string first = unsaved.entry();
-  ASSERT_TRUE(unsaved.Update(Filled(6), &error)) << error;
+  ASSERT_TRUE(unsaved.Update(Filled(6), -1, &error)) << error;
   EXPECT_GT(unsaved.entry(), first) << "replaced by a newer one";
   std::vector<HistoryEntry> entries = Entries();
   ASSERT_EQ(entries.size(), 2u);
@@ -348,33 +348,78 @@ TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
 
 // An entry named far in the future, as a clock stepped back leaves the
 // newest entry: saves and kept pictures are named after it at once.
+// An entry named after the present (a clock once set ahead, or a planted
+// name): the next entries follow it at once, in order. Where no name is
+// left after it, the entries after the present are brought back to it
+// first, in their order: every entry is still listed, restored, pruned.
 TEST_F(StoreHistoryTest, EntryInTheFutureIsFollowedAtOnce) {
-  WriteFileOrDie(kStoreName, old_text_);
-  ASSERT_TRUE(Saved(SaveFloor(5)));
-  StoreHistory history;
-  std::vector<HistoryEntry> entries = Entries(&history);
-  ASSERT_EQ(entries.size(), 1u);
-  const std::string future = "99991213T000000.999999Z-before-save";
-  ASSERT_EQ(rename(history.PathOf(entries[0]).c_str(), (history.folder() + "/" + future).c_str()), 0);
+  const struct {
+    const char* future;
+    bool followed;  // the new entries are named after it
+  } cases[] = {
+      {"99991213T000000.999999Z-before-save", true},
+      {"99991231T235959.999999Z-before-save", false},
+      {"99991231T235959.999999Z-discarded-floor", false},
+      {"99999999T999999.999999Z-before-save", false},
+      {"20261399T000000.000000Z-before-save", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.future);
+    {
+      StoreHistory previous;  // the entries of the case before
+      for (const HistoryEntry& entry : Entries(&previous))
+        ASSERT_EQ(unlink(previous.PathOf(entry).c_str()), 0);
+    }
+    WriteFileOrDie(kStoreName, old_text_);
+    ASSERT_TRUE(Saved(SaveFloor(5)));
+    StoreHistory history;
+    std::vector<HistoryEntry> entries = Entries(&history);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(rename(history.PathOf(entries[0]).c_str(),
+                     (history.folder() + "/" + c.future).c_str()),
+              0);
 
-  ASSERT_TRUE(Saved(SaveFloor(6)));
-  StorePictures expected = DistinctPictures();
-  expected[1] = Filled(6);
-  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
-  // a failed save: the lock is held
-  const pid_t holder = HoldFolderLock(-1);
-  ASSERT_GT(holder, 0);
-  const SaveReport failed = SaveFloor(7, nullptr, std::chrono::milliseconds(50));
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  EXPECT_FALSE(failed.saved());
-  entries = Entries();
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, future);
-  EXPECT_EQ(entries[1].name, "99991213T000001.000000Z-before-save");
-  EXPECT_EQ(entries[2].name, "99991213T000001.000001Z-discarded-floor");
-  EXPECT_EQ(failed.picture_entry, entries[2].name);
-  EXPECT_EQ(Content(entries[2]), StoreText({Filled(7), Filled(7), Filled(7)}));
+    ASSERT_TRUE(Saved(SaveFloor(6)));
+    StorePictures expected = DistinctPictures();
+    expected[1] = Filled(6);
+    EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+    // a failed save: the lock is held
+    const pid_t holder = HoldFolderLock(-1);
+    ASSERT_GT(holder, 0);
+    const SaveReport failed = SaveFloor(7, nullptr, std::chrono::milliseconds(50));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(failed.saved());
+    // and the picture of a run, kept as it is painted
+    UnsavedPicture unsaved(kStoreName);
+    Failure error;
+    ASSERT_TRUE(unsaved.Update(Filled(8), 2, &error)) << error;
+
+    entries = Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    if (c.followed) {
+      EXPECT_EQ(entries[0].name, c.future);
+      EXPECT_EQ(entries[1].name, "99991213T000001.000000Z-before-save");
+      EXPECT_EQ(entries[2].name, "99991213T000001.000001Z-discarded-floor");
+    }
+    // in the order they were kept, the planted one first with its content
+    EXPECT_EQ(entries[0].name.substr(23), std::string(c.future).substr(23));
+    EXPECT_EQ(Content(entries[0]), StoreText(DistinctPictures()));
+    EXPECT_EQ(entries[1].reason, HistoryReason::kBeforeSave);
+    StorePictures saved_once = DistinctPictures();
+    saved_once[1] = Filled(5);
+    EXPECT_EQ(Content(entries[1]), StoreText(saved_once));
+    EXPECT_EQ(entries[2].reason, HistoryReason::kDiscarded);
+    EXPECT_EQ(failed.picture_entry, entries[2].name);
+    EXPECT_EQ(Content(entries[2]), StoreText({Filled(7), Filled(7), Filled(7)}));
+    EXPECT_EQ(entries[3].name, unsaved.entry());
+    EXPECT_EQ(Content(entries[3]), StoreText({Filled(8), Filled(8), Filled(8)}));
+    // every name is one a listing takes, a stamp of 23 characters
+    for (const HistoryEntry& entry : entries) EXPECT_EQ(entry.name[23], '-') << entry.name;
+    // the run's entry is still its own: it goes when the run drops it
+    unsaved.Drop();
+    EXPECT_EQ(Entries().size(), 3u);
+  }
 }
 
 // Eight saves fail at once while another holds the lock, all naming their
