@@ -101,13 +101,15 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
   for (const Button& button : palette) DrawButton(button);
   LoadImage(n, picture, store);
   const ObjectImage start = picture;
+  // the kind it started from, which keeps it in the history as that kind's
+  const int kind = n >= 1 && n <= kKindCount ? n - 1 : -1;
   // the picture as the unsaved entry last kept it; nothing is written for
   // a press that painted nothing (a colour picked, the release of the
   // menu's click)
   ObjectImage kept = start;
   auto keep = [&] {
     if (!unsaved || picture == kept) return;
-    unsaved->Update(picture);
+    unsaved->Update(picture, kind);
     kept = picture;
   };
   DrawCanvas(picture);
@@ -156,7 +158,7 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
     }
     if (vga_getkey()) {
       keep();
-      return ToSaveDialog(picture, picture == start);
+      return ToSaveDialog(picture, picture == start, kind);
     }
     if (ConsoleLost()) {
       // the screen is gone, not the program: the unsaved entry keeps it all
@@ -164,7 +166,7 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
       return ToEndOfLostScreen();
     }
     if (const int signal = ConsoleStopSignal()) {
-      return ToEndBySignal(signal, &picture, unsaved, store);
+      return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }
   }
 }

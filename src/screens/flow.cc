@@ -22,7 +22,7 @@ Ending RunScreens(Next next, const std::string& store) {
         next = Making(next.n, store, &unsaved);
         break;
       case Next::kSaveDialog:
-        next = SaveDialog(next.picture, store, next.untouched, &unsaved);
+        next = SaveDialog(next.picture, store, next.untouched, &unsaved, next.kind);
         break;
       case Next::kOpenDialog:
         next = OpenFile(store);

@@ -13,11 +13,12 @@ Next ToEditor(int n) {
   return next;
 }
 
-Next ToSaveDialog(const ObjectImage& picture, bool untouched) {
+Next ToSaveDialog(const ObjectImage& picture, bool untouched, int kind) {
   Next next;
   next.screen = Next::kSaveDialog;
   next.picture = picture;
   next.untouched = untouched;
+  next.kind = kind;
   return next;
 }
 
@@ -36,11 +37,11 @@ Next ToEnd(int status, const std::string& message) {
 Next ToEndOfLostScreen() { return ToEnd(1, "objedit: " + ConsoleFailure()); }
 
 Next ToEndBySignal(int signal, const ObjectImage* picture, UnsavedPicture* unsaved,
-                   const std::string& store) {
+                   const std::string& store, int kind) {
   const std::string name = StopSignalName(signal);
-  if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, store, nullptr));
+  if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, store, -1, nullptr));
   Failure failure;
-  const bool kept = KeepPicture(store, -1, *picture, &failure);
+  const bool kept = KeepPicture(store, kind, *picture, &failure);
   if (kept && unsaved) unsaved->Drop();
-  return ToEnd(128 + signal, SignalMessage(name, true, store, kept ? nullptr : &failure));
+  return ToEnd(128 + signal, SignalMessage(name, true, store, kind, kept ? nullptr : &failure));
 }

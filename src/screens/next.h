@@ -22,18 +22,20 @@ struct Next {
   int n = 0;               // kEditor: how many stored pictures Making reads
   ObjectImage picture{};   // kSaveDialog: the edited picture
   bool untouched = false;  // kSaveDialog: it is the picture the editor started as
+  int kind = -1;           // kSaveDialog: the kind it started from; -1 for a new one
   Ending ending;           // kEnd
 };
 
 Next ToEditor(int n);
-Next ToSaveDialog(const ObjectImage& picture, bool untouched = false);
+Next ToSaveDialog(const ObjectImage& picture, bool untouched = false, int kind = -1);
 Next ToOpenDialog();
 Next ToEnd(int status = 0, const std::string& message = "");
 // The end once the screen was lost (ConsoleLost): status 1 and why.
 Next ToEndOfLostScreen();
 // The end once a stop signal was caught (ConsoleStopSignal): status 128 +
 // the signal's number and a line naming it. A `picture` being edited is
-// kept in the history of `store` first, and `unsaved` (if given) dropped
-// once it is.
+// kept in the history of `store` first, with the `kind` it started from
+// (-1: a new one), and `unsaved` (if given) dropped once it is.
 Next ToEndBySignal(int signal, const ObjectImage* picture = nullptr,
-                   UnsavedPicture* unsaved = nullptr, const std::string& store = kStoreName);
+                   UnsavedPicture* unsaved = nullptr, const std::string& store = kStoreName,
+                   int kind = -1);

@@ -37,18 +37,23 @@ std::string SaveMessage(const SaveReport& report) {
   return lines;
 }
 
-std::string UnsavedMessage(const std::string& store, const Failure* failure) {
+std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure) {
   if (failure)
     return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
-  return "objedit: the picture was not saved; it is kept in the history: objtool restore 1" +
-         StoreArgument(store) + " --kind KIND puts it back";
+  const std::string restore = "objtool restore 1" + StoreArgument(store);
+  if (kind >= 0 && kind < kKindCount) {
+    return std::string("objedit: the picture was not saved; it is kept in the history as the ") +
+           kKindNames[kind] + ": " + restore + " puts it back";
+  }
+  return "objedit: the picture was not saved; it is kept in the history: " + restore +
+         " --kind KIND puts it back";
 }
 
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
-                          const Failure* failure) {
+                          int kind, const Failure* failure) {
   std::string line = "objedit: ended by " + signal_name;
   if (!picture) return line;
   // the same facts as a key's ending, after the signal's name
-  const std::string unsaved = UnsavedMessage(store, failure);
+  const std::string unsaved = UnsavedMessage(store, kind, failure);
   return line + "; " + unsaved.substr(std::string("objedit: ").size());
 }

@@ -37,24 +37,25 @@ void TellWaiting(const std::string& store) {
 }
 
 // Ends the program without saving; the picture goes to the store's
-// history, so that a key pressed by mistake loses nothing. An untouched
-// picture is in the store already, or all black: nothing to keep.
+// history, as the picture of the kind it started from, so that a key
+// pressed by mistake loses nothing. An untouched picture is in the store
+// already, or all black: nothing to keep.
 Next LeaveWithoutSaving(const ObjectImage& picture, const std::string& store, bool untouched,
-                        UnsavedPicture* unsaved) {
+                        UnsavedPicture* unsaved, int kind) {
   if (untouched) {
     if (unsaved) unsaved->Drop();
     return ToEnd();
   }
   Failure failure;
-  const bool kept = KeepPicture(store, -1, picture, &failure);
+  const bool kept = KeepPicture(store, kind, picture, &failure);
   if (kept && unsaved) unsaved->Drop();
-  return ToEnd(0, UnsavedMessage(store, kept ? nullptr : &failure));
+  return ToEnd(0, UnsavedMessage(store, kind, kept ? nullptr : &failure));
 }
 
 }  // namespace
 
 Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untouched,
-                UnsavedPicture* unsaved) {
+                UnsavedPicture* unsaved, int kind) {
   Button kinds[kKindCount];
   // the mouse is not moved: the pointer stands where the mouse really is
   RememberedPosition pointer{mouse_getx(), mouse_gety()};
@@ -97,10 +98,10 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
     }
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
-    if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched, unsaved);
+    if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched, unsaved, kind);
     if (ConsoleLost()) return ToEndOfLostScreen();
     if (const int signal = ConsoleStopSignal()) {
-      return ToEndBySignal(signal, &picture, unsaved, store);
+      return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }
   }
 }

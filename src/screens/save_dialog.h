@@ -15,6 +15,7 @@ class UnsavedPicture;
 // saving, keeping the picture in the store's history unless it is
 // `untouched` (the picture the editor started from). Hands on to the end
 // in every case. `unsaved` (if given) holds the picture until it is saved
-// or kept in the history otherwise.
+// or kept in the history otherwise. A picture started from `kind` (-1: a
+// new one) is kept in the history as that kind's.
 Next SaveDialog(const ObjectImage& picture, const std::string& store = kStoreName,
-                bool untouched = false, UnsavedPicture* unsaved = nullptr);
+                bool untouched = false, UnsavedPicture* unsaved = nullptr, int kind = -1);

@@ -71,6 +71,7 @@ const headless::Step kSaveWall = Press(250, 245);
 const headless::Step kSaveFloor = Press(330, 245);
 const headless::Step kSavePlayer = Press(410, 245);
 const headless::Step kOpenFloor = Press(320, 245);
+const headless::Step kOpenPlayer = Press(440, 245);
 
 StorePictures Stored() {
   StorePictures pictures;
@@ -139,6 +140,67 @@ TEST_F(HistoryFlow, SecondKeyKeepsThePictureForAnyKind) {
   StorePictures expected = stored_;
   expected[2] = PaintedNew();
   EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+}
+
+// A picture opened from a kind and changed is kept as that kind's, however
+// the run ends without saving it: the line, the listing and the entry say
+// so, and objtool restore puts it back there without being told; --kind
+// still puts it elsewhere.
+TEST_F(HistoryFlow, PictureStartedFromAKindIsKeptAsThatKind) {
+  CatchStopSignals();
+  const Script changed = {kOpenObject, kOpenPlayer, Move(320, 200), PaintCell(1, 0),
+                          Move(200, 200)};
+  const std::string hint = "the picture was not saved; it is kept in the history as the player: "
+                           "objtool restore 1 puts it back\n";
+  struct Case {
+    const char* end;
+    Script steps;  // after the change
+    int status;
+    std::string line;
+    const char* listed;
+  };
+  const std::vector<Case> cases = {
+      {"a key, then a key", {Key(), Key()}, 0, "objedit: " + hint, "discarded player"},
+      {"a signal in the editor", {headless::Signal(SIGINT)}, 128 + SIGINT,
+       "objedit: ended by SIGINT; " + hint, "discarded player"},
+      {"a signal in the save dialog", {Key(), Move(10, 10), headless::Signal(SIGTERM)},
+       128 + SIGTERM, "objedit: ended by SIGTERM; " + hint, "discarded player"},
+      {"a run that never ended", {}, -1,
+       "objedit: headless: the input script ran out after 5 steps\n", "unsaved player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    ScopedTempDir dir;
+    WriteFileOrDie(kStoreName, old_store_);
+    ForgetStopSignal();
+    Script script = changed;
+    script.insert(script.end(), c.steps.begin(), c.steps.end());
+    const ScreenRun run = RunObjedit(script);
+    EXPECT_EQ(run.ran_out, c.status < 0);
+    if (c.status >= 0) {
+      EXPECT_EQ(run.status, c.status);
+    }
+    EXPECT_EQ(run.error_output, c.line);
+
+    const ToolResult listing = Objtool({"history", "--plain"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find(std::string("  ") + c.listed + " "), std::string::npos)
+        << listing.out;
+    EXPECT_NE(listing.out.find(" player differs "), std::string::npos) << listing.out;
+    EXPECT_EQ(listing.out.find("in no kind"), std::string::npos) << listing.out;
+
+    const ToolResult restored = Objtool({"restore", "1"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    StorePictures expected = stored_;
+    expected[2][CellIndex(1, 0)] = 15;
+    EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+    // the picture's entry is 2 now; told to, it goes to the wall
+    const ToolResult elsewhere = Objtool({"restore", "2", "--kind", "wall"});
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+    expected[0] = expected[2];
+    EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
+  }
+  ForgetStopSignal();
 }
 
 // Case 3: "5.0" on line 5 stops the reading; the save says so and the old

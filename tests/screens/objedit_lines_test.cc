@@ -48,27 +48,37 @@ TEST(ObjeditLines, ValuesToLines) {
        "objedit: could not save the picture: shelf/o: could not put the new file in place: "
        "Invalid cross-device link; it is kept in the history: objtool restore 1 shelf/o"},
       {"a clean save", SaveMessage(SaveReport{}), ""},
-      {"left without saving", UnsavedMessage("objects", nullptr),
+      {"left without saving", UnsavedMessage("objects", -1, nullptr),
        "objedit: the picture was not saved; it is kept in the history: objtool restore 1 --kind "
        "KIND puts it back"},
-      {"left without saving, nothing kept", UnsavedMessage("objects", &folder_gone),
+      {"left without saving, nothing kept", UnsavedMessage("objects", -1, &folder_gone),
        "objedit: the picture was not saved, nor kept in the history: /s/objedit: could not make "
        "the folder: Not a directory"},
-      {"a named store in the hint", UnsavedMessage("/home/u/objects", nullptr),
+      {"a named store in the hint", UnsavedMessage("/home/u/objects", -1, nullptr),
        "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
        "/home/u/objects --kind KIND puts it back"},
-      {"a store the shell would split, quoted", UnsavedMessage("/m/my game's/objects", nullptr),
+      {"a store the shell would split, quoted", UnsavedMessage("/m/my game's/objects", -1, nullptr),
        "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
        "'/m/my game'\\''s/objects' --kind KIND puts it back"},
-      {"a store that looks like an option", UnsavedMessage("-o", nullptr),
+      {"a store that looks like an option", UnsavedMessage("-o", -1, nullptr),
        "objedit: the picture was not saved; it is kept in the history: objtool restore 1 ./-o "
        "--kind KIND puts it back"},
-      {"ended by a signal", SignalMessage("SIGHUP", false, "objects", nullptr),
+      {"left without saving, started from the player", UnsavedMessage("objects", 2, nullptr),
+       "objedit: the picture was not saved; it is kept in the history as the player: objtool "
+       "restore 1 puts it back"},
+      {"started from the wall, a named store", UnsavedMessage("/m/my game/objects", 0, nullptr),
+       "objedit: the picture was not saved; it is kept in the history as the wall: objtool "
+       "restore 1 '/m/my game/objects' puts it back"},
+      {"ended by a signal, started from the floor", SignalMessage("SIGTERM", true, "objects", 1,
+                                                                  nullptr),
+       "objedit: ended by SIGTERM; the picture was not saved; it is kept in the history as the "
+       "floor: objtool restore 1 puts it back"},
+      {"ended by a signal", SignalMessage("SIGHUP", false, "objects", -1, nullptr),
        "objedit: ended by SIGHUP"},
-      {"ended by a signal, picture kept", SignalMessage("SIGTERM", true, "objects", nullptr),
+      {"ended by a signal, picture kept", SignalMessage("SIGTERM", true, "objects", -1, nullptr),
        "objedit: ended by SIGTERM; the picture was not saved; it is kept in the history: objtool "
        "restore 1 --kind KIND puts it back"},
-      {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", &folder_gone),
+      {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", -1, &folder_gone),
        "objedit: ended by SIGINT; the picture was not saved, nor kept in the history: /s/objedit: "
        "could not make the folder: Not a directory"},
       {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
