@@ -1,6 +1,7 @@
 """objedit in a real window under Xvfb, driven with xdotool: a picture saved
 as floor by mistake, and the old floor brought back with objtool restore; a
-picture kept through a signal that ends objedit.
+picture kept through a signal that ends objedit; an opened picture left by
+a key, kept as its kind's.
 
     history_e2e.py OBJEDIT HEADLESS_FRAME OBJTOOL
 """
@@ -97,6 +98,41 @@ class SignalFlowTest(FlowCase):
 
     def test_sigint(self):
         self.check_signal(signal.SIGINT)
+
+
+class OpenedPictureFlowTest(FlowCase):
+    """The player opened, changed and left with two keys: kept as the
+    player's, listed so, and put back there by objtool restore 1 alone."""
+
+    def objtool(self, *args):
+        return subprocess.run([OBJTOOL] + list(args), cwd=self.work, capture_output=True,
+                              text=True, timeout=WAIT)
+
+    def test_player_left_by_a_key_goes_back_to_the_player(self):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        self.click(300, 183)                                  # "Open Object"
+        self.click(440, 245, mouse_then=EDITOR_MOUSE)         # the player
+        column, row = PAINTED
+        self.click(281 + 5 * column + 1, 289 + 5 * row + 1)
+        self.move(*BESIDE_CANVAS)
+        changed = list(PLAYER)
+        changed[cell_index(column, row)] = WHITE
+        self.key_to_save_dialog(BESIDE_CANVAS)
+        self.session.key("a")
+        self.assertEqual(self.app.wait_exit(WAIT), 0, self.app.stderr())
+        self.assertEqual(self.app.stderr(),
+                         "objedit: the picture was not saved; it is kept in the history as the "
+                         "player: objtool restore 1 puts it back\n")
+
+        listing = self.objtool("history", "--plain")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertRegex(listing.stdout.splitlines()[1],
+                         r"^  1  .*  discarded player player differs ")
+        restored = self.objtool("restore", "1")
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open("%s/objects" % self.work, "rb") as f:
+            self.assertEqual(f.read(), store_text([WALL, FLOOR, changed]))
 
 
 class KilledFlowTest(FlowCase):

@@ -98,6 +98,31 @@ class StoreByNameTest(FlowCase):
                     self.assertEqual(f.read(), want)
                 self.assert_bystander_untouched()
 
+    def test_folder_with_a_slash_names_its_objects_there_or_not(self):
+        work = os.path.realpath(self.work)
+        # there: saved in it
+        self.start(args=["game/"], title=title_of(os.path.join(work, "game/objects")))
+        want = self.worked_example()
+        self.assertEqual(self.app.wait_exit(timeout=WAIT), 0, self.app.stderr())
+        with open(os.path.join(self.work, "game", "objects"), "rb") as f:
+            self.assertEqual(f.read(), want)
+        # not there: the save says so and the picture is kept in its history
+        self.steps = []
+        self.start(args=["a/nothere/"], title=title_of(os.path.join(work, "a/nothere/objects")))
+        self.worked_example()
+        self.assertEqual(self.app.wait_exit(timeout=WAIT), 1)
+        self.assertEqual(self.app.stderr(),
+                         "objedit: could not save the picture: a/nothere/objects: could not open "
+                         "its folder: No such file or directory; it is kept in the history: "
+                         "objtool restore 1 a/nothere/objects\n")
+        histories = os.path.join(self.home, ".local", "state", "objedit", "history")
+        kept = [name for folder in os.listdir(histories) if folder.startswith("objects-")
+                for name in os.listdir(os.path.join(histories, folder))
+                if name.endswith("-discarded-wall")]
+        self.assertEqual(len(kept), 1, os.listdir(histories))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "a")))
+        self.assert_bystander_untouched()
+
     def test_usage_errors_open_no_window(self):
         for args in (["a", "b"], ["--bogus"], ["--desktop", "a", "b"]):
             with self.subTest(args=args):
