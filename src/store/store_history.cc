@@ -528,7 +528,6 @@ bool StoreHistory::Open(const std::string& store, bool create, Failure* failure)
 
 std::vector<HistoryEntry> StoreHistory::Entries() const { return ListEntries(dir_); }
 
-
 int StoreHistory::OpenEntry(const HistoryEntry& entry, Failure* failure) const {
   const std::string path = PathOf(entry);
   const int fd = openat(dir_, entry.name.c_str(),
