@@ -193,10 +193,16 @@ int KindIndex(const std::string& name) {
   return -1;
 }
 
-bool ParseKind(const std::string& name, int* kind, std::string* error) {
+// The kind `name` names; false with *error, which suggests the nearest name,
+// for none. With `all`, import's "all" is among the names.
+bool ParseKind(const std::string& name, int* kind, std::string* error, bool all = false) {
   *kind = KindIndex(name);
   if (*kind >= 0) return true;
-  *error = "unknown kind \"" + name + "\"; the kinds are wall, floor and player";
+  std::vector<std::string> known(kKindNames, kKindNames + kKindCount);
+  if (all) known.push_back("all");
+  *error = "unknown kind \"" + name + "\"" + DidYouMean(name, known) +
+           (all ? "; the kinds are wall, floor and player, or all for the three"
+                : "; the kinds are wall, floor and player");
   return false;
 }
 
@@ -352,6 +358,10 @@ int RunExport(const CommandArgs& args, const Streams& io) {
     if (json.Is(in.status())) {
       return io.FailOn(json_path, "is the store " + path + "; export never writes over the store");
     }
+    if (json.SameFile(target)) {
+      return io.FailOn(json_path, "is the image " + output +
+                                      "; the description needs a file of its own");
+    }
   }
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
@@ -387,7 +397,7 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   how.pictures = all ? kKindCount : 1;
   how.nearest = args.Has("nearest");
   std::string error;
-  if (!all && !ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
+  if (!all && !ParseKind(args.positional[0], &kind, &error, true)) return io.Usage(error);
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &how.scale, &error)) {
     return io.Usage(error);
   }

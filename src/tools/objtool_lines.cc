@@ -1,5 +1,7 @@
 #include "tools/objtool_lines.h"
 
+#include <cstring>
+
 #include "store/store_paths.h"
 
 namespace objtool {
@@ -57,6 +59,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
 std::string MappedLine(const std::string& path, int mapped) {
   return "objtool: note: " + path + ": " + std::to_string(mapped) +
          (mapped == 1 ? " cell" : " cells") + " mapped to the nearest of the 16 colours\n";
+}
+
+std::string OutputFailureLine(int error) {
+  const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+  return "objtool: could not write to standard output" + reason + "\n";
 }
 
 std::string WaitingLine(const std::string& store) {

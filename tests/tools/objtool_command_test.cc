@@ -91,8 +91,21 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
        "objtool: import: needs a kind and an image: import KIND IN.png; see objtool import "
        "--help\n"},
       {{"import", "roof", "in.png"},
-       "objtool: import: unknown kind \"roof\"; the kinds are wall, floor and player; see "
-       "objtool import --help\n"},
+       "objtool: import: unknown kind \"roof\"; the kinds are wall, floor and player, or all for "
+       "the three; see objtool import --help\n"},
+      // a kind misspelt, as an option's value and as import's first argument
+      {{"show", "--kind", "wal"},
+       "objtool: show: unknown kind \"wal\" (did you mean 'wall'?); the kinds are wall, floor and "
+       "player; see objtool show --help\n"},
+      {{"restore", "1", "-k", "plaeyr"},
+       "objtool: restore: unknown kind \"plaeyr\" (did you mean 'player'?); the kinds are wall, "
+       "floor and player; see objtool restore --help\n"},
+      {{"import", "flor", "in.png"},
+       "objtool: import: unknown kind \"flor\" (did you mean 'floor'?); the kinds are wall, floor "
+       "and player, or all for the three; see objtool import --help\n"},
+      {{"import", "al", "in.png"},
+       "objtool: import: unknown kind \"al\" (did you mean 'all'?); the kinds are wall, floor and "
+       "player, or all for the three; see objtool import --help\n"},
   };
   ScopedTempDir folder;
   WriteFileOrDie("objects", StoreText(WorkedExample()));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +239,18 @@ std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height) {
   PutBigEndian(&png, 16, width);
   PutBigEndian(&png, 20, height);
   PutBigEndian(&png, 29, Crc32(png, 12, 17));  // over the type and the 13 data bytes
+  return png;
+}
+
+std::string WithTextChunk(std::string png, size_t length, bool after_data) {
+  std::string chunk(12 + length, 'x');
+  PutBigEndian(&chunk, 0, static_cast<uint32_t>(length));
+  chunk.replace(4, 12, std::string("tEXtComment\0", 12));  // the type, a keyword and its end
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.data() + 4),
+                          static_cast<uInt>(length + 4));
+  PutBigEndian(&chunk, 8 + length, static_cast<uint32_t>(crc));
+  // after the signature and IHDR (8 + 25 bytes), or before IEND (its last 12)
+  png.insert(after_data ? png.size() - 12 : 33, chunk);
   return png;
 }
 
