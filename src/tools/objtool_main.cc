@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   std::cerr.tie(&out);
   int status = RunObjtool(args, out, std::cerr, isatty(STDOUT_FILENO) != 0);
   out.flush();
+  std::cerr.tie(nullptr);  // standard error outlives this stream
   if (!out) {
     std::cerr << objtool::OutputFailureLine(output.error());
     if (status == kExitSuccess) status = kExitFailure;
