@@ -77,6 +77,8 @@ const char* ReasonName(HistoryReason reason) {
       return "discarded";
     case HistoryReason::kUnsaved:
       return "unsaved";
+    case HistoryReason::kDiscardedAll:
+      return "discarded-all";
   }
   return "";
 }
@@ -103,6 +105,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "unsaved") {
     entry->reason = HistoryReason::kUnsaved;
+    return true;
+  }
+  if (why == "discarded-all") {
+    entry->reason = HistoryReason::kDiscardedAll;
     return true;
   }
   entry->reason = HistoryReason::kDiscarded;
@@ -355,6 +361,8 @@ std::string ReasonText(const HistoryEntry& entry) {
       return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
     case HistoryReason::kUnsaved:
       return "unsaved";
+    case HistoryReason::kDiscardedAll:
+      return "discarded all";
   }
   return "";
 }

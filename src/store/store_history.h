@@ -13,6 +13,9 @@
 //                                            as floor (the same picture in
 //                                            all three places)
 //   20261213T162001.123456Z-discarded        a picture left without a kind
+//   20261213T162001.123456Z-discarded-all    a store of three pictures that
+//                                            was to be saved whole (objtool
+//                                            import all)
 //   20261213T162001.123456Z-unsaved          a picture in the editor of a
 //                                            run that never ended (a crash,
 //                                            kill -9): each run replaces
@@ -31,7 +34,7 @@
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
 
-enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved };
+enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved, kDiscardedAll };
 
 // Whether entries of `reason` hold one picture (in all three places) rather
 // than a store: a restore then needs the kind it goes to.

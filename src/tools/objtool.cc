@@ -412,7 +412,7 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   if (how.nearest) io.err << objtool::MappedLine(input, mapped);
   SaveSettings settings;
   settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
-  const SaveReport report = all ? SaveStoreAt(path, pictures, settings)
+  const SaveReport report = all ? SaveAllPicturesAt(path, pictures, settings)
                                 : RewriteStoreAt(path, static_cast<ObjectKind>(kind),
                                                  pictures[kind], settings);
   io.err << objtool::SaveLines(report);

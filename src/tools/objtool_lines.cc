@@ -35,9 +35,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
-      line += "; the picture is kept in the history: " + RestoreCommand(store);
+      line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
+              " kept in the history: " + RestoreCommand(store);
     } else if (report.picture_failure) {
-      line += "; the picture could not be kept either: " +
+      line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
+              " could not be kept either: " +
               PathAndReason(*report.picture_failure, failure.path);
     }
     return line + "\n";

@@ -119,14 +119,19 @@ TEST_F(StoreHistoryTest, SaveKeepsTheOldStoreByteForByteOncePerContent) {
   EXPECT_EQ(history.folder().rfind(dir_.state() + "/objedit/history/objects-", 0), 0u);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName}) << "nothing new beside the store";
 
-  // the same old store again is not kept twice; a save of the same picture
-  // keeps the store it replaced
+  // the same old store again is not kept twice; a save that writes the
+  // same bytes keeps nothing, for nothing is lost; a save that changes
+  // the store keeps the store it replaced
   WriteFileOrDie(kStoreName, loose);
   ASSERT_TRUE(Saved(SaveFloor(9)));
   EXPECT_EQ(Entries().size(), 1u);
+  const std::string saved = ReadFileOrDie(kStoreName);
   ASSERT_TRUE(Saved(SaveFloor(9)));
+  EXPECT_EQ(Entries().size(), 1u);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), saved);
+  ASSERT_TRUE(Saved(SaveFloor(8)));
   ASSERT_EQ(Entries().size(), 2u);
-  EXPECT_EQ(Content(Entries()[1]), ReadFileOrDie(kStoreName));
+  EXPECT_EQ(Content(Entries()[1]), saved);
   // names sort in the order of keeping
   EXPECT_LT(Entries()[0].name, Entries()[1].name);
 }

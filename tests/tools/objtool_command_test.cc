@@ -410,6 +410,39 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 
+// A sheet whose save fails keeps its three pictures as one entry, which
+// restore puts back whole.
+TEST(ObjtoolExportImport, ImportAllKeepsTheSheetWhenTheSaveFails) {
+  ScopedTempDir folder;
+  WriteFileOrDie("objects", StoreText(PalettePictures()));
+  ASSERT_EQ(RunTool({"export", "-o", "sheet.png"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(mkdir("shelf", 0755), 0);
+  struct Case {
+    std::string store;
+    std::string err;
+  } cases[] = {
+      {"shelf",
+       "objtool: shelf: is a directory; the pictures are kept in the history: objtool restore 1 "
+       "shelf\n"},
+      {"o/p",
+       "objtool: o/p: could not open its folder: No such file or directory; the pictures are kept "
+       "in the history: objtool restore 1 o/p\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    const ToolRun run = RunTool({"import", "all", "sheet.png", c.store}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.err);
+    const ToolRun history = RunTool({"history", "--plain", c.store}, folder.path());
+    EXPECT_NE(history.out.find("  1  "), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("discarded all"), std::string::npos) << history.out;
+  }
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  const ToolRun run = RunTool({"restore", "1", "o/p"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFileOrDie("o/p"), StoreText(PalettePictures()));
+}
+
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
   ScopedTempDir folder;
   const std::string store = StoreText(WorkedExample());

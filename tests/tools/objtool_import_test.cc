@@ -69,6 +69,47 @@ TEST(ObjtoolImport, FromStandardInput) {
   EXPECT_EQ(run.err, "objtool: -: not a PNG image\n");
 }
 
+// The number of entries `objtool history` lists for the store `store`.
+int HistoryEntries(const std::string& store, const std::string& folder) {
+  const ToolRun run = RunTool({"history", "--plain", store}, folder);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  int rows = 0;
+  for (size_t at = 0; (at = run.out.find("\n", at)) != std::string::npos; ++at) ++rows;
+  return run.out.find(" has no history yet\n") != std::string::npos ? 0 : rows - 1;  // the header
+}
+
+// An import that leaves the store's bytes as they were keeps no entry: one
+// picture, the whole sheet, a second import of the same; one that changes
+// the store keeps the store it replaced.
+TEST(ObjtoolImport, AnImportThatChangesNothingKeepsNoEntry) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(PalettePictures());
+  WriteFileOrDie("objects", store);
+  ASSERT_EQ(RunTool({"export", "-o", "all.png"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(RunTool({"export", "-o", "floor.png", "-k", "floor"}, folder.path()).exit_code, 0);
+  WriteArgbPng("other.png", 16, 12, PictureArgb(WorkedExample()[0], 1));
+  struct Step {
+    Args import;
+    int entries;  // in the history afterwards
+  } steps[] = {
+      {{"import", "floor", "floor.png"}, 0},
+      {{"import", "all", "all.png"}, 0},
+      {{"import", "wall", "other.png"}, 1},
+      {{"import", "wall", "other.png"}, 1},
+      {{"import", "all", "all.png"}, 2},
+      {{"import", "all", "all.png"}, 2},
+      {{"import", "floor", "floor.png"}, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.import[1] + " " + step.import[2]);
+    const ToolRun run = RunTool(step.import, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(HistoryEntries("objects", folder.path()), step.entries);
+  }
+  EXPECT_EQ(ReadFileOrDie("objects"), store);
+}
+
 // A sheet that is not export's shape, or has a bad cell, leaves the store
 // as it was and names the picture the cell is in.
 TEST(ObjtoolImport, SheetRefusals) {
