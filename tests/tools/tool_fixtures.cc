@@ -161,9 +161,14 @@ bool ReadPng(FILE* file, RawPng* raw, std::vector<png_byte>* bytes) {
   raw->colour_type = png_get_color_type(png, info);
   png_colorp colours = nullptr;
   int count = 0;
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_get_tRNS(png, info, &alphas, &alpha_count, nullptr);
   if (png_get_PLTE(png, info, &colours, &count)) {
     for (int i = 0; i < count; ++i) {
-      raw->palette.push_back(0xFF000000u | colours[i].red << 16 | colours[i].green << 8 |
+      const uint32_t alpha = i < alpha_count ? alphas[i] : 0xFF;
+      raw->palette.push_back(alpha << 24 | colours[i].red << 16 | colours[i].green << 8 |
                              colours[i].blue);
     }
   }

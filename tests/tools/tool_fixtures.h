@@ -75,7 +75,7 @@ struct RawPng {
   int height = 0;
   int bit_depth = 0;
   int colour_type = -1;
-  std::vector<uint32_t> palette;  // 0xFFRRGGBB per entry
+  std::vector<uint32_t> palette;  // 0xAARRGGBB per entry, the alpha from tRNS
   std::vector<uint8_t> pixels;    // one byte per pixel, row by row (8-bit images)
 };
 RawPng ReadRawPng(const std::string& path);
