@@ -42,6 +42,10 @@ bool ReadHeader(PngRead* read, Layout* layout) {
   if (setjmp(png_jmpbuf(read->png))) return false;
   png_init_io(read->png, read->file);
   png_set_sig_bytes(read->png, 8);
+  // every chunk but those that make the pixels (IHDR, PLTE, tRNS, IDAT,
+  // IEND) is skipped as it is read, a small piece at a time: a text chunk
+  // of any size is never held in memory
+  png_set_keep_unknown_chunks(read->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(read->png, read->info);
   layout->width = png_get_image_width(read->png, read->info);
   layout->height = png_get_image_height(read->png, read->info);

@@ -208,8 +208,10 @@ SaveReport Save(const std::string& path,
   off_t length = 0;
   if (!ContentSize(text, &length)) return fail(MakeFailure(Step::kRead, path, errno));
 
-  // the old store into the history, before anything changes
-  if (exists && old.st_size > 0) {
+  // the old store into the history, before anything changes, unless the
+  // new store is the same bytes: then it loses nothing
+  const bool unchanged = exists && KeepsTail(in.get(), 0, old.st_size, text, length);
+  if (exists && old.st_size > 0 && !unchanged) {
     Failure why;
     if (!KeepOldStore(path, settings.reason, in.get(), &why)) {
       report.history_failure = why;
@@ -253,10 +255,10 @@ SaveReport Save(const std::string& path,
   return report;  // closing the folder releases the lock
 }
 
-}  // namespace
-
-bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, Failure* failure,
-                 std::string* entry) {
+// Keeps `pictures` in the history of the store at `path` as an entry of
+// `reason`; *entry (if given) is its name.
+bool KeepInHistory(const std::string& path, HistoryReason reason, int kind,
+                   const StorePictures& pictures, Failure* failure, std::string* entry) {
   std::string canonical;
   StoreHistory history;
   if (!CanonicalStorePath(path, &canonical, failure) || !history.Open(canonical, true, failure))
@@ -269,10 +271,16 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, 
   if (ResolveLinks(path, &target, &unused))
     dir.reset(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const bool locked = dir.get() >= 0 && flock(dir.get(), LOCK_EX | LOCK_NB) == 0;
-  const StorePictures copies = {picture, picture, picture};
-  const std::string text = StoreText(copies);
-  return history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked, failure,
-                      entry);
+  const std::string text = StoreText(pictures);
+  return history.Keep(reason, kind, EntryContent{-1, &text}, locked, failure, entry);
+}
+
+}  // namespace
+
+bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, Failure* failure,
+                 std::string* entry) {
+  return KeepInHistory(path, HistoryReason::kDiscarded, kind, {picture, picture, picture}, failure,
+                       entry);
 }
 
 SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,
@@ -299,6 +307,17 @@ SaveReport SaveStoreAt(const std::string& path, const StorePictures& pictures,
                        const SaveSettings& settings) {
   return Save(
       path, [&](const StorePictures&) { return StoreText(pictures); }, settings);
+}
+
+SaveReport SaveAllPicturesAt(const std::string& path, const StorePictures& pictures,
+                             const SaveSettings& settings) {
+  SaveReport report = SaveStoreAt(path, pictures, settings);
+  if (report.saved()) return report;
+  Failure why;
+  if (!KeepInHistory(path, HistoryReason::kDiscardedAll, -1, pictures, &why, &report.picture_entry))
+    report.picture_failure = why;
+  report.kept_all = true;
+  return report;
 }
 
 SaveReport ReplaceStoreAt(const std::string& path, const std::string& text,

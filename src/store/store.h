@@ -95,6 +95,8 @@ struct SaveReport {
   // or why it could not be kept.
   std::string picture_entry;
   std::optional<Failure> picture_failure;
+  // picture_entry holds the three pictures of a SaveAllPicturesAt
+  bool kept_all = false;
 
   bool saved() const { return !failure; }
 };
@@ -134,6 +136,11 @@ SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectIm
 // RewriteStore does; nothing more is kept when it fails.
 SaveReport SaveStoreAt(const std::string& path, const StorePictures& pictures,
                        const SaveSettings& settings = {});
+
+// SaveStoreAt, but when it fails the three pictures are kept in the
+// history as one store, as RewriteStoreAt keeps its picture.
+SaveReport SaveAllPicturesAt(const std::string& path, const StorePictures& pictures,
+                             const SaveSettings& settings = {});
 
 // Replaces the store at `path` with exactly `text`, as safely as
 // RewriteStore does.

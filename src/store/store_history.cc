@@ -77,6 +77,8 @@ const char* ReasonName(HistoryReason reason) {
       return "discarded";
     case HistoryReason::kUnsaved:
       return "unsaved";
+    case HistoryReason::kDiscardedAll:
+      return "discarded-all";
   }
   return "";
 }
@@ -99,6 +101,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "before-restore") {
     entry->reason = HistoryReason::kBeforeRestore;
+    return true;
+  }
+  if (why == "discarded-all") {
+    entry->reason = HistoryReason::kDiscardedAll;
     return true;
   }
   // a picture: without a kind, or with the one it came from or was to go to
@@ -439,6 +445,8 @@ std::string ReasonText(const HistoryEntry& entry) {
       return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
     case HistoryReason::kUnsaved:
       return entry.kind < 0 ? "unsaved" : std::string("unsaved ") + kKindNames[entry.kind];
+    case HistoryReason::kDiscardedAll:
+      return "discarded all";
   }
   return "";
 }

@@ -15,6 +15,9 @@
 //   20261213T162001.123456Z-discarded-player a picture started from the
 //                                            player and left unsaved
 //   20261213T162001.123456Z-discarded        a new picture left unsaved
+//   20261213T162001.123456Z-discarded-all    a store of three pictures that
+//                                            was to be saved whole (objtool
+//                                            import all)
 //   20261213T162001.123456Z-unsaved          a picture in the editor of a
 //                                            run that never ended (a crash,
 //                                            kill -9): each run replaces
@@ -40,7 +43,7 @@
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
 
-enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved };
+enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved, kDiscardedAll };
 
 // Whether entries of `reason` hold one picture (in all three places) rather
 // than a store: a restore then needs the kind it goes to.

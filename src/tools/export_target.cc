@@ -79,7 +79,18 @@ bool ExportTarget::Look(const std::string& path, Failure* failure) {
     *failure = MakeFailure(Step::kLink, path, error);
     return false;
   }
+  // a new file has no inode yet: its name tells whether two are one
+  Failure unused;
+  if (!exists_ && !CanonicalStorePath(final_, &canonical_, &unused)) canonical_.clear();
   return true;
+}
+
+bool ExportTarget::SameFile(const ExportTarget& other) const {
+  if (exists_ && other.exists_) {
+    return status_.st_dev == other.status_.st_dev && status_.st_ino == other.status_.st_ino;
+  }
+  if (exists_ || other.exists_) return false;
+  return !canonical_.empty() && canonical_ == other.canonical_;
 }
 
 bool ExportTarget::Is(const struct stat& file) const {

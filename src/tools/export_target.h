@@ -26,6 +26,10 @@ class ExportTarget {
   bool Look(const std::string& path, Failure* failure);
   // Whether the target is this regular file (the store, say).
   bool Is(const struct stat& file) const;
+  // Whether two targets that Look found are one file: the same device and
+  // inode, or the same name that does not exist yet, whatever the links
+  // and folders it is reached through.
+  bool SameFile(const ExportTarget& other) const;
 
   // Opens what Look found: the new file beside a regular one, or the
   // target itself. Refuses a terminal.
@@ -44,6 +48,7 @@ class ExportTarget {
   std::string path_;       // as given
   std::string final_;      // the regular file to replace, links followed
   bool exists_ = false;    // final_ or the straight target exists
+  std::string canonical_;  // a new file's absolute path, folders resolved
   struct stat status_ {};  // when it exists
   FileReplacement replacement_;
   int fd_ = -1;            // a straight target

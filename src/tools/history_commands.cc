@@ -28,6 +28,7 @@ const char* ReasonColour(HistoryReason reason) {
     case HistoryReason::kBeforeRestore:
       return "\x1b[35m";  // magenta
     case HistoryReason::kDiscarded:
+    case HistoryReason::kDiscardedAll:
       return "\x1b[33m";  // yellow
     case HistoryReason::kUnsaved:
       return "\x1b[31m";  // red

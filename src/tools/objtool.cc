@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/byte_source.h"
+#include "image/palette_colours.h"
 #include "image/png_file.h"
 #include "store/store.h"
 #include "store/store_paths.h"
@@ -36,7 +37,7 @@ constexpr const char* kOverviewHelp =
     "  show [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "                                         draw the pictures in the terminal\n"
     "  export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
-    "                                         write the pictures as a PNG image\n"
+    "         [--transparent COLOUR]          write the pictures as a PNG image\n"
     "  import KIND|all IN.png [FILE] [--scale N] [--nearest]\n"
     "                                         put a PNG picture in KIND's place,\n"
     "                                         or a sheet of all three in theirs\n"
@@ -97,6 +98,7 @@ constexpr const char* kShowHelp =
 
 constexpr const char* kExportHelp =
     "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
+    "                      [--transparent COLOUR]\n"
     "Writes the pictures of the store FILE (default \"objects\"; \"-\" is standard\n"
     "input) as an 8-bit indexed PNG image whose palette is the editor's 16\n"
     "colours: one picture, or all three side by side in the order wall, floor,\n"
@@ -109,7 +111,13 @@ constexpr const char* kExportHelp =
     "      --json FILE.json  also write the sprite sheet's description for game\n"
     "                        engines: each picture's name (wall, floor, player)\n"
     "                        and rectangle in pixels, the image's file name and\n"
-    "                        size, in the JSON shape of texture packers\n"
+    "                        size, in the JSON shape of texture packers;\n"
+    "                        never OUT.png or the store itself\n"
+    "  -t, --transparent COLOUR\n"
+    "                        mark the colour COLOUR (its number 0 to 15 or its\n"
+    "                        name, as objtool palette lists them) fully\n"
+    "                        transparent in the image, and in the description;\n"
+    "                        import takes its pixels back as that colour\n"
     "\n"
     "A regular OUT.png is replaced only once the new image is complete; a\n"
     "device or a pipe is written straight to. Exit status: 0 when written, 1\n"
@@ -126,18 +134,20 @@ constexpr const char* kImportHelp =
     "side by side in the order wall, floor, player as export writes them, and\n"
     "saves all three at once. \"-\" reads the image from standard input. The\n"
     "save is the editor's: under a lock, through a new file that replaces the\n"
-    "store.\n"
+    "store; an import that leaves the store's bytes as they are keeps no entry\n"
+    "in its history. A fully transparent pixel of exactly one of the 16 colours\n"
+    "is that colour, as export --transparent writes it.\n"
     "\n"
     "  -s, --scale N   N x N pixels per cell, 1 to 256 (default: the image's\n"
     "                  width divided by 16, or by 48 for all)\n"
     "  -n, --nearest   take a colour not among the 16 as the nearest of them\n"
     "                  (the smallest distance in RGB, a tie to the lower\n"
-    "                  number), and a pixel that is not opaque as drawn over\n"
-    "                  black, so a transparent one is black; tells how many\n"
-    "                  cells were mapped\n"
+    "                  number), and any other pixel that is not opaque as\n"
+    "                  drawn over black, so another transparent one is black;\n"
+    "                  tells how many cells were mapped\n"
     "\n"
     "An image of the wrong size, a cell of mixed colours or, without --nearest,\n"
-    "a colour not among the 16 or a transparent pixel is refused, naming the\n"
+    "a colour not among the 16 or another transparent pixel is refused, naming the\n"
     "cell by column (0 to 15) and row (0 to 11), and the store is left\n"
     "untouched. Exit status: 0 when saved, 1 when refused or not saved, 2 for\n"
     "a usage error.\n";
@@ -195,10 +205,31 @@ int KindIndex(const std::string& name) {
   return -1;
 }
 
-bool ParseKind(const std::string& name, int* kind, std::string* error) {
+// The kind `name` names; false with *error, which suggests the nearest name,
+// for none. With `all`, import's "all" is among the names.
+bool ParseKind(const std::string& name, int* kind, std::string* error, bool all = false) {
   *kind = KindIndex(name);
   if (*kind >= 0) return true;
-  *error = "unknown kind \"" + name + "\"; the kinds are wall, floor and player";
+  std::vector<std::string> known(kKindNames, kKindNames + kKindCount);
+  if (all) known.push_back("all");
+  *error = "unknown kind \"" + name + "\"" + DidYouMean(name, known) +
+           (all ? "; the kinds are wall, floor and player, or all for the three"
+                : "; the kinds are wall, floor and player");
+  return false;
+}
+
+// A colour by its number 0 to 15 or its name, as objtool palette names
+// them; false with *error, which suggests the nearest name, for none.
+bool ParseColour(const std::string& text, int* colour, std::string* error) {
+  std::vector<std::string> names(kPaletteLabels, kPaletteLabels + kPaletteColourCount);
+  for (int index = 0; index < kPaletteColourCount; ++index) {
+    if (text == names[index] || text == std::to_string(index)) {
+      *colour = index;
+      return true;
+    }
+  }
+  *error = "unknown colour \"" + text + "\"" + DidYouMean(text, names) +
+           "; a colour is a number 0 to 15 or its name, as objtool palette lists them";
   return false;
 }
 
@@ -341,6 +372,10 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &scale, &error)) {
     return io.Usage(error);
   }
+  int transparent = -1;
+  if (args.Has("transparent") && !ParseColour(args.options.at("transparent"), &transparent, &error)) {
+    return io.Usage(error);
+  }
   const std::string path = StorePath(args, 0);
   StorePictures pictures;
   ByteSource in;
@@ -361,6 +396,10 @@ int RunExport(const CommandArgs& args, const Streams& io) {
     if (json.Is(in.status())) {
       return io.FailOn(json_path, "is the store " + path + "; export never writes over the store");
     }
+    if (json.SameFile(target)) {
+      return io.FailOn(json_path, "is the image " + output +
+                                      "; the description needs a file of its own");
+    }
   }
   if (!CheckExportColours(pictures, kind, &error)) {
     return io.FailOn(path, error + "; nothing exported");
@@ -369,14 +408,14 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   const ExportImage image(pictures, kind, scale);
   const auto rows = [&](int y, uint8_t* row) { image.Row(y, row); };
   if (!WriteIndexedPngTo(target.fd(), image.width(), image.height(), kPaletteColours, rows,
-                         output, &failure) ||
+                         output, &failure, transparent) ||
       !target.Commit(&failure)) {
     return io.Fail(failure);
   }
   if (with_json) {
     // the sprite sheet's description, once the image is in place
     const std::string& json_path = args.options.at("json");
-    const std::string text = SpriteSheetJson(BaseName(output), kind, scale);
+    const std::string text = SpriteSheetJson(BaseName(output), kind, scale, transparent);
     if (!json.Open(&failure)) return io.Fail(failure);
     if (!WriteAll(json.fd(), text.data(), text.size())) {
       return io.Fail(MakeFailure(Step::kWrite, json_path, errno));
@@ -396,7 +435,7 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   how.pictures = all ? kKindCount : 1;
   how.nearest = args.Has("nearest");
   std::string error;
-  if (!all && !ParseKind(args.positional[0], &kind, &error)) return io.Usage(error);
+  if (!all && !ParseKind(args.positional[0], &kind, &error, true)) return io.Usage(error);
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &how.scale, &error)) {
     return io.Usage(error);
   }
@@ -411,7 +450,7 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   if (how.nearest) io.err << objtool::MappedLine(input, mapped);
   SaveSettings settings;
   settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
-  const SaveReport report = all ? SaveStoreAt(path, pictures, settings)
+  const SaveReport report = all ? SaveAllPicturesAt(path, pictures, settings)
                                 : RewriteStoreAt(path, static_cast<ObjectKind>(kind),
                                                  pictures[kind], settings);
   io.err << objtool::SaveLines(report);
@@ -444,7 +483,9 @@ const std::vector<Command>& Commands() {
       {"check", kCheckHelp, {}, RunCheck},
       {"show", kShowHelp, {kKindOption, kPlainOption, kColorOption}, RunShow},
       {"export", kExportHelp,
-       {{"output", 'o', true}, kKindOption, kScaleOption, {"json", 0, true}}, RunExport},
+       {{"output", 'o', true}, kKindOption, kScaleOption, {"json", 0, true},
+        {"transparent", 't', true}},
+       RunExport},
       {"import", kImportHelp, {kScaleOption, {"nearest", 'n', false}}, RunImport},
       {"history", kHistoryHelp, {kPlainOption, kColorOption}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},

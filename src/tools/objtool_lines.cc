@@ -1,5 +1,7 @@
 #include "tools/objtool_lines.h"
 
+#include <cstring>
+
 #include "store/store_paths.h"
 
 namespace objtool {
@@ -33,9 +35,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
-      line += "; the picture is kept in the history: " + RestoreCommand(store);
+      line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
+              " kept in the history: " + RestoreCommand(store);
     } else if (report.picture_failure) {
-      line += "; the picture could not be kept either: " +
+      line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
+              " could not be kept either: " +
               PathAndReason(*report.picture_failure, failure.path);
     }
     return line + "\n";
@@ -57,6 +61,11 @@ std::string SaveLines(const SaveReport& report, bool restore) {
 std::string MappedLine(const std::string& path, int mapped) {
   return "objtool: note: " + path + ": " + std::to_string(mapped) +
          (mapped == 1 ? " cell" : " cells") + " mapped to the nearest of the 16 colours\n";
+}
+
+std::string OutputFailureLine(int error) {
+  const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+  return "objtool: could not write to standard output" + reason + "\n";
 }
 
 std::string WaitingLine(const std::string& store) {

@@ -35,6 +35,10 @@ std::string SaveLines(const SaveReport& report, bool restore = false);
 // became their nearest of the 16 colours.
 std::string MappedLine(const std::string& path, int mapped);
 
+// The line for standard output that could not be written, with the errno
+// of the write that failed (0: none known).
+std::string OutputFailureLine(int error);
+
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
 

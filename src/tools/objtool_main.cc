@@ -6,17 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "tools/descriptor_output.h"
 #include "tools/objtool.h"
+#include "tools/objtool_lines.h"
 
 int main(int argc, char** argv) {
   // a write beyond the file-size limit fails with EFBIG and is reported,
   // instead of ending the program before it can clean up
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  int status = RunObjtool(args, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0);
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "objtool: could not write to standard output\n";
+  // standard output through a buffer that keeps why a write failed
+  DescriptorOutput output(STDOUT_FILENO);
+  std::ostream out(&output);
+  // what went to standard output comes before each line on standard error
+  std::cerr.tie(&out);
+  int status = RunObjtool(args, out, std::cerr, isatty(STDOUT_FILENO) != 0);
+  out.flush();
+  std::cerr.tie(nullptr);  // standard error outlives this stream
+  if (!out) {
+    std::cerr << objtool::OutputFailureLine(output.error());
     if (status == kExitSuccess) status = kExitFailure;
   }
   return status;

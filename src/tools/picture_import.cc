@@ -37,9 +37,10 @@ uint16_t PaletteSample(int index, int shift) {
   return static_cast<uint16_t>((PaletteArgb(index) >> shift & 0xFF) * 257);
 }
 
-// The palette index of exactly this opaque colour, or -1.
+// The palette index of exactly this colour, opaque or fully transparent
+// (as export --transparent writes one of the 16), or -1.
 int PaletteIndexOf(const uint16_t* rgba) {
-  if (rgba[3] != 0xFFFF) return -1;
+  if (rgba[3] != 0xFFFF && rgba[3] != 0) return -1;
   for (int index = 0; index < kPaletteColourCount; ++index) {
     if (rgba[0] == PaletteSample(index, 16) && rgba[1] == PaletteSample(index, 8) &&
         rgba[2] == PaletteSample(index, 0))

@@ -15,8 +15,9 @@ struct PictureImport {
 
 // Reads the PNG at `path` ("-": standard input) into images[0] to
 // images[pictures - 1]. Each cell must be all one colour; without
-// `nearest`, one of the 16 exactly and opaque. With it, a pixel that is
-// not opaque is taken as drawn over black, and a colour not among the 16
+// `nearest`, one of the 16 exactly, opaque or fully transparent (a
+// transparent colour of export). With it, any other pixel that is not
+// opaque is taken as drawn over black, and a colour not among the 16
 // becomes its nearest (NearestPaletteColour); *mapped counts the cells so
 // changed. False with *failure as ReadPngRows gives it; a refused cell is
 // Step::kRefused naming the first bad one, picture by picture and column

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "image/palette.h"
+#include "image/palette_colours.h"
 #include "objedit_version.h"
 #include "store/object_image.h"
 
@@ -35,7 +37,8 @@ std::string Size(int w, int h) {
 
 }  // namespace
 
-std::string SpriteSheetJson(const std::string& image_name, int only, int scale) {
+std::string SpriteSheetJson(const std::string& image_name, int only, int scale,
+                            int transparent) {
   const int width = kImageColumns * scale;
   const int height = kImageRows * scale;
   std::string json = "{\n  \"frames\": {\n";
@@ -51,6 +54,14 @@ std::string SpriteSheetJson(const std::string& image_name, int only, int scale) 
   }
   json += "\n  },\n  \"meta\": {\"app\": \"objtool\", \"version\": " + JsonString(OBJEDIT_VERSION) +
           ", \"image\": " + JsonString(image_name) + ", \"size\": " +
-          Size(placed * width, height) + "}\n}\n";
+          Size(placed * width, height);
+  if (transparent >= 0 && transparent < kPaletteColourCount) {
+    char rgb[8];
+    std::snprintf(rgb, sizeof rgb, "#%06X", static_cast<unsigned>(PaletteArgb(transparent) & 0xFFFFFF));
+    json += ",\n           \"transparent\": {\"index\": " + std::to_string(transparent) +
+            ", \"name\": " + JsonString(kPaletteLabels[transparent]) + ", \"rgb\": " +
+            JsonString(rgb) + "}";
+  }
+  json += "}\n}\n";
   return json;
 }

@@ -7,5 +7,7 @@
 
 // The JSON for the image `image_name` holding the chosen pictures side by
 // side at `scale` pixels per cell; `only` is a kind index 0 to 2, or -1
-// for all three.
-std::string SpriteSheetJson(const std::string& image_name, int only, int scale);
+// for all three. With a `transparent` colour 0 to 15, the meta part names
+// it: its number, name and RGB.
+std::string SpriteSheetJson(const std::string& image_name, int only, int scale,
+                            int transparent = -1);

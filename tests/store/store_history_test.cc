@@ -119,14 +119,19 @@ TEST_F(StoreHistoryTest, SaveKeepsTheOldStoreByteForByteOncePerContent) {
   EXPECT_EQ(history.folder().rfind(dir_.state() + "/objedit/history/objects-", 0), 0u);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName}) << "nothing new beside the store";
 
-  // the same old store again is not kept twice; a save of the same picture
-  // keeps the store it replaced
+  // the same old store again is not kept twice; a save that writes the
+  // same bytes keeps nothing, for nothing is lost; a save that changes
+  // the store keeps the store it replaced
   WriteFileOrDie(kStoreName, loose);
   ASSERT_TRUE(Saved(SaveFloor(9)));
   EXPECT_EQ(Entries().size(), 1u);
+  const std::string saved = ReadFileOrDie(kStoreName);
   ASSERT_TRUE(Saved(SaveFloor(9)));
+  EXPECT_EQ(Entries().size(), 1u);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), saved);
+  ASSERT_TRUE(Saved(SaveFloor(8)));
   ASSERT_EQ(Entries().size(), 2u);
-  EXPECT_EQ(Content(Entries()[1]), ReadFileOrDie(kStoreName));
+  EXPECT_EQ(Content(Entries()[1]), saved);
   // names sort in the order of keeping
   EXPECT_LT(Entries()[0].name, Entries()[1].name);
 }
@@ -318,6 +323,33 @@ TEST_F(StoreHistoryTest, WaitForAnotherSaveIsBounded) {
   EXPECT_TRUE(waited.empty());
   EXPECT_FALSE(again.history_failure);
   EXPECT_EQ(again.dropped_line, 0);
+}
+
+// The three pictures of a whole save (objtool import all) that cannot get
+// the lock are kept as one store, which a restore puts back whole.
+TEST_F(StoreHistoryTest, AllPicturesKeptWhenTheWaitIsOver) {
+  WriteFileOrDie(kStoreName, old_text_);
+  const pid_t holder = HoldFolderLock(-1);
+  ASSERT_GT(holder, 0);
+  SaveSettings settings;
+  settings.lock_wait = std::chrono::milliseconds(100);
+  const StorePictures pictures = {Filled(1), Filled(2), Filled(3)};
+  const SaveReport report = SaveAllPicturesAt(kStoreName, pictures, settings);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_FALSE(report.saved());
+  EXPECT_EQ(report.failure->step, Step::kWait);
+  EXPECT_TRUE(report.kept_all);
+  EXPECT_FALSE(report.picture_failure);
+  EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
+  const std::vector<HistoryEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(report.picture_entry, entries[0].name);
+  EXPECT_EQ(entries[0].reason, HistoryReason::kDiscardedAll);
+  EXPECT_FALSE(HoldsPicture(entries[0].reason));
+  EXPECT_EQ(entries[0].name.substr(entries[0].name.size() - 14), "-discarded-all");
+  EXPECT_EQ(ReasonText(entries[0]), "discarded all");
+  EXPECT_EQ(Content(entries[0]), StoreText(pictures));
 }
 
 TEST_F(StoreHistoryTest, SaveWaitsWhileAnotherOneEnds) {

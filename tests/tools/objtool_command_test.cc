@@ -91,8 +91,21 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
        "objtool: import: needs a kind and an image: import KIND IN.png; see objtool import "
        "--help\n"},
       {{"import", "roof", "in.png"},
-       "objtool: import: unknown kind \"roof\"; the kinds are wall, floor and player; see "
-       "objtool import --help\n"},
+       "objtool: import: unknown kind \"roof\"; the kinds are wall, floor and player, or all for "
+       "the three; see objtool import --help\n"},
+      // a kind misspelt, as an option's value and as import's first argument
+      {{"show", "--kind", "wal"},
+       "objtool: show: unknown kind \"wal\" (did you mean 'wall'?); the kinds are wall, floor and "
+       "player; see objtool show --help\n"},
+      {{"restore", "1", "-k", "plaeyr"},
+       "objtool: restore: unknown kind \"plaeyr\" (did you mean 'player'?); the kinds are wall, "
+       "floor and player; see objtool restore --help\n"},
+      {{"import", "flor", "in.png"},
+       "objtool: import: unknown kind \"flor\" (did you mean 'floor'?); the kinds are wall, floor "
+       "and player, or all for the three; see objtool import --help\n"},
+      {{"import", "al", "in.png"},
+       "objtool: import: unknown kind \"al\" (did you mean 'all'?); the kinds are wall, floor and "
+       "player, or all for the three; see objtool import --help\n"},
   };
   ScopedTempDir folder;
   WriteFileOrDie("objects", StoreText(WorkedExample()));
@@ -395,6 +408,39 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   run = RunTool({"export", "o/o", "--kind", "wall", "-o", "back.png"}, folder.path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+// A sheet whose save fails keeps its three pictures as one entry, which
+// restore puts back whole.
+TEST(ObjtoolExportImport, ImportAllKeepsTheSheetWhenTheSaveFails) {
+  ScopedTempDir folder;
+  WriteFileOrDie("objects", StoreText(PalettePictures()));
+  ASSERT_EQ(RunTool({"export", "-o", "sheet.png"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(mkdir("shelf", 0755), 0);
+  struct Case {
+    std::string store;
+    std::string err;
+  } cases[] = {
+      {"shelf",
+       "objtool: shelf: is a directory; the pictures are kept in the history: objtool restore 1 "
+       "shelf\n"},
+      {"o/p",
+       "objtool: o/p: could not open its folder: No such file or directory; the pictures are kept "
+       "in the history: objtool restore 1 o/p\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    const ToolRun run = RunTool({"import", "all", "sheet.png", c.store}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.err);
+    const ToolRun history = RunTool({"history", "--plain", c.store}, folder.path());
+    EXPECT_NE(history.out.find("  1  "), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("discarded all"), std::string::npos) << history.out;
+  }
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  const ToolRun run = RunTool({"restore", "1", "o/p"}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFileOrDie("o/p"), StoreText(PalettePictures()));
 }
 
 TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {

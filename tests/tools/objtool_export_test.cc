@@ -133,6 +133,43 @@ TEST_F(ObjtoolExport, RegularImagesReplacedWhole) {
                    "old.png"}));
 }
 
+// The description and the image are one file, by name, link, hard link or
+// folder link: refused before anything is written, whether the file exists
+// or not.
+TEST_F(ObjtoolExport, TheDescriptionNeverWritesOverTheImage) {
+  WriteFileOrDie("old.png", "the previous image");
+  ASSERT_EQ(symlink("old.png", "link.json"), 0);
+  ASSERT_EQ(symlink("new.png", "dangling.json"), 0);
+  ASSERT_EQ(link("old.png", "hard.json"), 0);
+  ASSERT_EQ(mkdir("pics", 0755), 0);
+  ASSERT_EQ(symlink("pics", "pics-link"), 0);
+  const Names before = FolderEntries(folder_.path());
+  struct Case {
+    std::string image;
+    std::string json;
+  } cases[] = {
+      {"new.png", "new.png"},   {"new.png", "./new.png"},     {"new.png", "dangling.json"},
+      {"old.png", "old.png"},   {"old.png", "link.json"},     {"link.json", "old.png"},
+      {"old.png", "hard.json"}, {"pics/a.png", "pics-link/a.png"},
+      {"pics-link/../new.png", "new.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image + " and " + c.json);
+    const ToolRun run = RunTool({"export", "-o", c.image, "--json", c.json}, folder_.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "objtool: " + c.json + ": is the image " + c.image +
+                           "; the description needs a file of its own\n");
+    EXPECT_EQ(ReadFileOrDie("old.png"), "the previous image");
+    EXPECT_EQ(FolderEntries(folder_.path()), before);
+    EXPECT_EQ(FolderEntries(folder_.File("pics")), Names{});
+  }
+  // two files of their own are written, the description naming the image
+  const ToolRun run = RunTool({"export", "-o", "link.json", "--json", "new.png"}, folder_.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  ExpectTheImage("old.png");
+  EXPECT_NE(ReadFileOrDie("new.png").find("\"image\": \"link.json\""), std::string::npos);
+}
+
 // A failure at any point leaves the previous image byte for byte, and no
 // new file: before writing (a value without a colour), while writing (the
 // file-size limit), and when the folder takes no new file.

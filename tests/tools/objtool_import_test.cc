@@ -69,6 +69,99 @@ TEST(ObjtoolImport, FromStandardInput) {
   EXPECT_EQ(run.err, "objtool: -: not a PNG image\n");
 }
 
+// The number of entries `objtool history` lists for the store `store`.
+int HistoryEntries(const std::string& store, const std::string& folder) {
+  const ToolRun run = RunTool({"history", "--plain", store}, folder);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  int rows = 0;
+  for (size_t at = 0; (at = run.out.find("\n", at)) != std::string::npos; ++at) ++rows;
+  return run.out.find(" has no history yet\n") != std::string::npos ? 0 : rows - 1;  // the header
+}
+
+// An import that leaves the store's bytes as they were keeps no entry: one
+// picture, the whole sheet, a second import of the same; one that changes
+// the store keeps the store it replaced.
+TEST(ObjtoolImport, AnImportThatChangesNothingKeepsNoEntry) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(PalettePictures());
+  WriteFileOrDie("objects", store);
+  ASSERT_EQ(RunTool({"export", "-o", "all.png"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(RunTool({"export", "-o", "floor.png", "-k", "floor"}, folder.path()).exit_code, 0);
+  WriteArgbPng("other.png", 16, 12, PictureArgb(WorkedExample()[0], 1));
+  struct Step {
+    Args import;
+    int entries;  // in the history afterwards
+  } steps[] = {
+      {{"import", "floor", "floor.png"}, 0},
+      {{"import", "all", "all.png"}, 0},
+      {{"import", "wall", "other.png"}, 1},
+      {{"import", "wall", "other.png"}, 1},
+      {{"import", "all", "all.png"}, 2},
+      {{"import", "all", "all.png"}, 2},
+      {{"import", "floor", "floor.png"}, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.import[1] + " " + step.import[2]);
+    const ToolRun run = RunTool(step.import, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(HistoryEntries("objects", folder.path()), step.entries);
+  }
+  EXPECT_EQ(ReadFileOrDie("objects"), store);
+}
+
+// export --transparent marks one colour fully transparent in the image
+// (tRNS) and in the description, by its number or its name; import takes
+// its pixels back as that colour, so the round trip gives the same store.
+TEST(ObjtoolImport, TransparentColourRoundTrip) {
+  ScopedTempDir folder;
+  const std::string store = StoreText(PalettePictures());
+  WriteFileOrDie("objects", store);
+  struct Case {
+    Args export_args;
+    std::string kind;  // what import takes
+    int index;
+    std::string json;  // the description's words for it
+  } cases[] = {
+      {{"--transparent", "black"}, "all", 0, "{\"index\": 0, \"name\": \"black\", \"rgb\": \"#000000\"}"},
+      {{"-t", "13", "-k", "player"}, "player", 13,
+       "{\"index\": 13, \"name\": \"lightmagenta\", \"rgb\": \"#FF55FF\"}"},
+      {{"--transparent=white", "-s", "3", "-k", "floor"}, "floor", 15,
+       "{\"index\": 15, \"name\": \"white\", \"rgb\": \"#FFFFFF\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Args args = {"export", "-o", "out.png", "--json", "out.json"};
+    args.insert(args.end(), c.export_args.begin(), c.export_args.end());
+    ToolRun run = RunTool(args, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const RawPng png = ReadRawPng(folder.File("out.png"));
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(png.palette[i] >> 24, i == c.index ? 0u : 0xFFu) << "entry " << i;
+    }
+    EXPECT_NE(ReadFileOrDie("out.json").find("\"transparent\": " + c.json), std::string::npos)
+        << ReadFileOrDie("out.json");
+
+    WriteFileOrDie("copy", store);
+    run = RunTool({"import", c.kind, "out.png", "copy"}, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadFileOrDie("copy"), store);
+  }
+  // without it, nothing is transparent and the description says nothing
+  ASSERT_EQ(RunTool({"export", "-o", "out.png", "--json", "out.json"}, folder.path()).exit_code, 0);
+  for (const uint32_t entry : ReadRawPng(folder.File("out.png")).palette) EXPECT_EQ(entry >> 24, 0xFFu);
+  EXPECT_EQ(ReadFileOrDie("out.json").find("transparent"), std::string::npos);
+
+  // a colour that is none: a usage error that suggests the nearest name
+  const ToolRun run = RunTool({"export", "-o", "out.png", "-t", "lightred2"}, folder.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err,
+            "objtool: export: unknown colour \"lightred2\" (did you mean 'lightred'?); a colour is a "
+            "number 0 to 15 or its name, as objtool palette lists them; see objtool export --help\n");
+}
+
 // A sheet that is not export's shape, or has a bad cell, leaves the store
 // as it was and names the picture the cell is in.
 TEST(ObjtoolImport, SheetRefusals) {
@@ -125,8 +218,9 @@ TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
       {"equidistant from red and magenta", 0xFFAA0055, 4,
        "colour #AA0055 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
        "nearest is 4 red #AA0000, which --nearest takes"},
-      {"transparent", 0x00FFFFFF, 0,
-       "colour #FFFFFF00 in the cell at column 3, row 4 is transparent; --nearest takes it as "
+      {"fully transparent white, as export --transparent writes it", 0x00FFFFFF, 15, ""},
+      {"transparent", 0x00123456, 0,
+       "colour #12345600 in the cell at column 3, row 4 is transparent; --nearest takes it as "
        "drawn over black, as 0 black #000000"},
       {"half transparent white", 0x80FFFFFF, 7,
        "colour #FFFFFF80 in the cell at column 3, row 4 is transparent; --nearest takes it as "

@@ -20,6 +20,39 @@ std::string PlainStore(const StorePictures& pictures) {
   return ShowPictures(pictures, -1, true);
 }
 
+// ---------------------------------------------------------------- standard output
+
+// Standard output that takes nothing: every command that writes there says
+// so with the reason, after what it had to say, and exits 1 (2 stays 2).
+TEST(ObjtoolStream, StandardOutputThatCannotBeWrittenToGivesTheReason) {
+  ScopedTempDir folder;
+  WriteFileOrDie("objects", StoreText(PalettePictures()));
+  WriteFileOrDie("bad", "x\n");
+  // standard output open for reading only: every write fails with EBADF
+  const std::string reason = "objtool: could not write to standard output: Bad file descriptor\n";
+  struct Case {
+    const char* command;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"palette", 1, reason},
+      {"palette --format hex", 1, reason},
+      {"show -p", 1, reason},
+      {"help", 1, reason},
+      {"--version", 1, reason},
+      {"check bad", 1, "objtool: bad: 2 problems\n" + reason},
+      {"history", 1, reason},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const ProgramRun run =
+        Shell(std::string("exec \"$OBJTOOL\" ") + c.command + " 1< objects", folder.path());
+    EXPECT_EQ(run.exit_code(), c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFileOrDie("objects"), StoreText(PalettePictures()));
+}
+
 // ---------------------------------------------------------------- pipes and FIFOs
 
 TEST(ObjtoolStream, StoresFromPipesAndFifos) {

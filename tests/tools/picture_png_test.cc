@@ -315,6 +315,31 @@ TEST(ImportPng, LargestSizeWithoutItsDataInLittleMemory) {
 #endif
 }
 
+// A valid image with a text chunk far larger than the address-space limit,
+// before and after the image data: the chunk is skipped, never held, so
+// the picture is imported.
+TEST(ImportPng, LargeTextChunksAreSkippedNotHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
+#else
+  for (const bool after_data : {false, true}) {
+    SCOPED_TRACE(after_data ? "after the image data" : "before the image data");
+    ScopedTempDir folder;
+    WriteArgbPng("in.png", 16, 12, PictureArgb(PalettePictures()[2], 1));
+    WriteFileOrDie("in.png", WithTextChunk(ReadFileOrDie("in.png"), 96u << 20, after_data));
+    WriteFileOrDie("objects", StoreText(WorkedExample()));
+    const ProgramRun run = RunProgram(
+        {"sh", "-c", "ulimit -v 65536 && exec \"$0\" import wall in.png", ObjtoolPath()},
+        folder.path());
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    StorePictures expected = WorkedExample();
+    expected[0] = PalettePictures()[2];
+    EXPECT_EQ(ReadFileOrDie("objects"), StoreText(expected));
+  }
+#endif
+}
+
 TEST(ImportPng, DamagedAndMissingFiles) {
   ScopedTempDir folder;
   Failure failure;

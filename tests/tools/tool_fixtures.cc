@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,9 +161,14 @@ bool ReadPng(FILE* file, RawPng* raw, std::vector<png_byte>* bytes) {
   raw->colour_type = png_get_color_type(png, info);
   png_colorp colours = nullptr;
   int count = 0;
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_get_tRNS(png, info, &alphas, &alpha_count, nullptr);
   if (png_get_PLTE(png, info, &colours, &count)) {
     for (int i = 0; i < count; ++i) {
-      raw->palette.push_back(0xFF000000u | colours[i].red << 16 | colours[i].green << 8 |
+      const uint32_t alpha = i < alpha_count ? alphas[i] : 0xFF;
+      raw->palette.push_back(alpha << 24 | colours[i].red << 16 | colours[i].green << 8 |
                              colours[i].blue);
     }
   }
@@ -238,6 +244,18 @@ std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height) {
   PutBigEndian(&png, 16, width);
   PutBigEndian(&png, 20, height);
   PutBigEndian(&png, 29, Crc32(png, 12, 17));  // over the type and the 13 data bytes
+  return png;
+}
+
+std::string WithTextChunk(std::string png, size_t length, bool after_data) {
+  std::string chunk(12 + length, 'x');
+  PutBigEndian(&chunk, 0, static_cast<uint32_t>(length));
+  chunk.replace(4, 12, std::string("tEXtComment\0", 12));  // the type, a keyword and its end
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.data() + 4),
+                          static_cast<uInt>(length + 4));
+  PutBigEndian(&chunk, 8 + length, static_cast<uint32_t>(crc));
+  // after the signature and IHDR (8 + 25 bytes), or before IEND (its last 12)
+  png.insert(after_data ? png.size() - 12 : 33, chunk);
   return png;
 }
 

@@ -58,6 +58,10 @@ void WritePalettePng(const std::string& path, int width, int height,
 // The bytes of a PNG with the width and height its header declares
 // changed, the header's checksum made right again.
 std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height);
+// The bytes of a PNG with an uncompressed text chunk ("tEXt", keyword
+// "Comment") of `length` bytes in all put in: before the image data, or
+// with `after_data` after it.
+std::string WithTextChunk(std::string png, size_t length, bool after_data);
 // Writes a 16-bit RGB PNG; three samples per pixel, row by row.
 void WriteRgb16Png(const std::string& path, int width, int height,
                    const std::vector<uint16_t>& samples);
@@ -71,7 +75,7 @@ struct RawPng {
   int height = 0;
   int bit_depth = 0;
   int colour_type = -1;
-  std::vector<uint32_t> palette;  // 0xFFRRGGBB per entry
+  std::vector<uint32_t> palette;  // 0xAARRGGBB per entry, the alpha from tRNS
   std::vector<uint8_t> pixels;    // one byte per pixel, row by row (8-bit images)
 };
 RawPng ReadRawPng(const std::string& path);
