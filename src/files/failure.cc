@@ -14,6 +14,7 @@ const char* StepText(Step step) {
     case Step::kLink: return "could not follow the link";
     case Step::kLock: return "could not lock its folder";
     case Step::kWait: return "another save did not end within";
+    case Step::kWaitStopped: return "gave up waiting for another save";
     case Step::kRead: return "could not read";
     case Step::kWrite: return "";  // "No space left on device"
     case Step::kReserve: return "could not reserve space";

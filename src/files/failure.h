@@ -15,6 +15,7 @@ enum class Step {
   kLink,         // a symbolic link could not be followed
   kLock,         // the folder's lock could not be taken
   kWait,         // another save held the lock too long; detail: how long
+  kWaitStopped,  // the wait for another save was given up at a stop signal
   kRead,
   kWrite,
   kReserve,      // space for a write in place could not be reserved

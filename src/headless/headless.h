@@ -26,7 +26,9 @@ Step Key(int code = 'k');
 // A pass in which neither the mouse nor the keyboard has anything.
 Step Idle();
 // A pass in which the process raises `signal` to itself, as a signal sent
-// while a window waits for input.
+// while a window waits for input; taken by the desktop's message box when
+// it is the next step as the box is shown, as a signal sent while the box
+// is up.
 Step Signal(int signal);
 
 // The backend's clock runs by the script: each step taken is this much

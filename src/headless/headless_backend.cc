@@ -168,10 +168,15 @@ void MoveMouse(int x, int y) {
 
 void CloseMouse() { g_mouse_closed = true; }
 
-// kept for the test to look at; dismissed at once
+// kept for the test to look at; dismissed at once, unless the script's next
+// step is a signal: that one is raised while the box is up, which it ends
 bool ShowMessage(const std::string& text, bool error) {
   g_messages.push_back(headless::Message{text, error, g_open});
-  return true;
+  if (g_script.empty() || g_script.front().kind != headless::Step::kSignal) return true;
+  const int signal = g_script.front().key;
+  Take();
+  raise(signal);
+  return false;
 }
 
 }  // namespace backend

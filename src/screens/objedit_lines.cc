@@ -57,3 +57,10 @@ std::string SignalMessage(const std::string& signal_name, bool picture, const st
   const std::string unsaved = UnsavedMessage(store, kind, failure);
   return line + "; " + unsaved.substr(std::string("objedit: ").size());
 }
+
+std::string SignalSaveMessage(const std::string& signal_name, const SaveReport& report) {
+  const std::string said = SaveMessage(report);
+  const std::string line = "objedit: ended by " + signal_name + "; ";
+  if (!report.saved()) return line + said.substr(std::string("objedit: ").size());
+  return line + "the picture was saved" + (said.empty() ? "" : "\n" + said);
+}

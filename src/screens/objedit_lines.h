@@ -26,3 +26,9 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
 // it: with `picture`, what became of the picture, as UnsavedMessage says.
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
                           int kind, const Failure* failure);
+
+// The message objedit ends with when a stop signal (named `signal_name`)
+// came during a save: the signal first, then what the save did, as
+// SaveMessage says (a save that was done says so; its warnings follow on
+// lines of their own).
+std::string SignalSaveMessage(const std::string& signal_name, const SaveReport& report);

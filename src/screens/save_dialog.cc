@@ -9,6 +9,7 @@
 #include "display/button.h"
 #include "display/pointer.h"
 #include "display/primitives.h"
+#include "display/stop_signals.h"
 #include "display/vga.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
@@ -88,10 +89,16 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
           ShowScreenNow();  // the save may wait for the disk or the lock
           SaveSettings settings;
           settings.waiting = TellWaiting;
+          // a user who asks to stop does not wait for another save: the
+          // picture is kept in the history instead
+          settings.stop_waiting = [] { return ConsoleStopSignal() != 0; };
           const SaveReport report =
               RewriteStore(static_cast<ObjectKind>(kind), picture, settings, store);
           // saved, or kept in the history with its kind: the entry goes
           if (unsaved && (report.saved() || !report.picture_entry.empty())) unsaved->Drop();
+          // a signal during the save is told once the save is done or given up
+          if (const int signal = ConsoleStopSignal())
+            return ToEnd(128 + signal, SignalSaveMessage(StopSignalName(signal), report));
           return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
         }
       }

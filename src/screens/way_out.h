@@ -8,5 +8,7 @@
 // message (when not empty) as one line on standard error and returns its
 // status, for main to return. Started from the desktop (`desktop`), where
 // nobody reads standard error, it also shows the message in a box and
-// returns once that is dismissed.
+// returns once that is dismissed; a stop signal while the box is up ends
+// the box and returns 128 plus the signal, and after one that ended the
+// screens no box is shown.
 int LeaveProgram(const Ending& ending, bool desktop = false);

@@ -25,6 +25,7 @@
 #include "display/stop_signals.h"
 #include "sdl/console_devices.h"
 #include "sdl/console_terminal.h"
+#include "sdl/message_box.h"
 #include "image/icon.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
@@ -522,11 +523,18 @@ void MoveMouse(int x, int y) {
 
 void CloseMouse() { g_input.CloseMouse(); }
 
-// SDL shows a simple box without a window or SDL_Init; a failure leaves
-// only the line on standard error, which is there already
+// Only on a desktop, and not where SDL_VIDEODRIVER names a driver that
+// shows nothing; a failure leaves only the line on standard error, which is
+// there already.
 bool ShowMessage(const std::string& text, bool error) {
-  const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
-  return SDL_ShowSimpleMessageBox(flags, "objedit", text.c_str(), nullptr) == 0;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  std::string driver, reason;
+  if ((!display || !*display) && (!wayland_display || !*wayland_display)) return false;
+  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), display, wayland_display, &driver,
+                         &reason))
+    return false;
+  return ShowMessageBox(text, error);
 }
 
 }  // namespace backend

@@ -112,7 +112,8 @@ std::string Seconds(std::chrono::milliseconds wait) {
 }
 
 // Takes the lock on the store's folder, waiting for another save that
-// holds it at most settings.lock_wait, and saying so when it waits.
+// holds it at most settings.lock_wait, and saying so when it waits; the
+// wait is given up as soon as settings.stop_waiting says so.
 bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
                 Failure* failure) {
   using Clock = std::chrono::steady_clock;
@@ -128,6 +129,10 @@ bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
       return false;
     }
     if (!waiting && settings.waiting) settings.waiting(path);
+    if (settings.stop_waiting && settings.stop_waiting()) {
+      *failure = MakeFailure(Step::kWaitStopped, path);
+      return false;
+    }
     const Clock::duration left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) {
       *failure = MakeFailure(Step::kWait, path, 0, Seconds(settings.lock_wait));

@@ -77,6 +77,9 @@ struct SaveSettings {
   std::function<void(const std::string& store)> waiting;
   // How long to wait for another save of the same store.
   std::chrono::milliseconds lock_wait = kLockWait;
+  // Asked while the save waits for another one: true gives the wait up at
+  // once (Step::kWaitStopped), as when the program is asked to stop.
+  std::function<bool()> stop_waiting;
   // Why the replaced store is kept in the history.
   HistoryReason reason = HistoryReason::kBeforeSave;
 };

@@ -38,7 +38,9 @@ EXIT = (280, 210, 311, 217)           # the cells of "Exit" in the main menu
 NEW_OBJECT = (260, 150, 339, 157)
 MENU_MOUSE = (300, 240)               # where the main menu puts the mouse
 EDITOR_MOUSE = (320, 240)             # where the editor puts it
-WAIT = 120  # seconds for a screen or an exit under TCG on a loaded machine
+# seconds for a screen or an exit under TCG on a quiet machine; each wait
+# is stretched by how many times slower than that the machine booted
+WAIT = 60
 TIMINGS = []  # (what, seconds), printed at the end
 
 
@@ -92,7 +94,7 @@ class ConsoleCase(unittest.TestCase):
             x, y, x2, y2 = leave_out
             compared = [i for i in compared if not (x <= i % SCREEN_WIDTH <= x2 and
                                                     y <= i // SCREEN_WIDTH <= y2)]
-        deadline = time.monotonic() + WAIT
+        deadline = time.monotonic() + self.vm.scaled(WAIT)
         while True:
             width, height, rgb = self.dump()
             got = self.screen_of(rgb) if (width, height) == (SCREEN_WIDTH, SCREEN_HEIGHT) else None
@@ -120,10 +122,11 @@ class ConsoleCase(unittest.TestCase):
     def start(self):
         """Waits for the console, keeps its picture, starts objedit and waits
         for the main menu. Returns the console's picture."""
-        self.vm.wait_for_serial(r"^@@CONSOLE$", console_vm.BOOT_TIMEOUT)
+        self.vm.wait_for_console()
+        TIMINGS.append(("%s: boot to console" % self.CASE, self.vm.booted))
         console = self.dump()
         self.vm.sendkey("ret")
-        self.vm.wait_for_serial(r"^@@RUN ", 60)
+        self.vm.wait_for_serial(r"^@@RUN ", self.vm.scaled(60))
         started = time.monotonic()
         self.expect()
         TIMINGS.append(("%s: boot to menu" % self.CASE, time.monotonic() - self.vm.started))
@@ -172,7 +175,7 @@ class ConsoleCase(unittest.TestCase):
 
     def assert_other_terminal(self):
         """The second terminal shows: the console's own mode, its line of text."""
-        deadline = time.monotonic() + WAIT
+        deadline = time.monotonic() + self.vm.scaled(WAIT)
         while True:
             width, height, rgb = self.dump()
             if (width, height) != (SCREEN_WIDTH, SCREEN_HEIGHT) and \
@@ -185,7 +188,7 @@ class ConsoleCase(unittest.TestCase):
     def assert_console_back(self, console):
         """The console's own mode again, its first text line as before."""
         width, height, rgb = console
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + self.vm.scaled(30)
         while True:
             now = self.dump()
             # the first 16 rows: the line written before objedit started;
@@ -216,7 +219,7 @@ class MainMenuTest(ConsoleCase):
         self.move_to(292, 213)
         self.vm.mouse_button(True)
         self.vm.mouse_button(False)
-        status, err, store, files, typed = self.vm.report("menu", WAIT)
+        status, err, store, files, typed = self.vm.report("menu", self.vm.scaled(WAIT))
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(typed, "")
         self.assertIsNone(store)
@@ -241,7 +244,7 @@ class EditorTest(ConsoleCase):
         self.vm.mouse_button(True)                     # saves at the press and ends
         self.vm.mouse_button(False)
 
-        status, err, store, files, typed = self.vm.report("editor", WAIT)
+        status, err, store, files, typed = self.vm.report("editor", self.vm.scaled(WAIT))
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(typed, "", "the key typed in the editor reached the shell")
         # the history's folder, where the picture was kept while it was edited
@@ -260,10 +263,11 @@ class SignalCase(ConsoleCase):
     reaches the shell on that terminal."""
 
     def ended_and_typed_after(self, console):
-        self.vm.wait_for_serial(r"^@@STATUS %s \d+$" % self.CASE, WAIT)
+        # typed once objedit has ended and the shell holds the terminal open
+        self.vm.wait_for_serial(r"^@@READING %s$" % self.CASE, self.vm.scaled(WAIT))
         for key in ("h", "i", "ret"):
             self.vm.sendkey(key)
-        status, err, store, files, typed = self.vm.report(self.CASE, WAIT)
+        status, err, store, files, typed = self.vm.report(self.CASE, self.vm.scaled(WAIT))
         self.assertEqual(typed, "6869", "the keyboard is given back: 'hi' reached the shell")
         self.assert_console_back(console)
         return status, err, store, files
@@ -273,7 +277,7 @@ class SignalAtMenuTest(SignalCase):
     CASE = "term_menu"
 
     def test_sigterm_at_the_menu_gives_the_keyboard_back(self):
-        self.vm.wait_for_serial(r"^@@CONSOLE$", console_vm.BOOT_TIMEOUT)
+        self.vm.wait_for_console()
         console = self.dump()
         self.vm.sendkey("ret")
         status, err, store, files = self.ended_and_typed_after(console)
@@ -327,7 +331,8 @@ class SwitchTest(ConsoleCase):
         self.expect("move:287,290", "press:287,290")
         self.vm.mouse_button(False)
         self.steps.append("move:287,290")
-        self.assertEqual(self.vm.wait_for_serial(r"^@@CHVT (\d+)$", WAIT).group(1), "0")
+        chvt = self.vm.wait_for_serial(r"^@@CHVT (\d+)$", self.vm.scaled(WAIT))
+        self.assertEqual(chvt.group(1), "0")
         self.assert_other_terminal()
         self.act_elsewhere()
         back = time.monotonic()
@@ -349,7 +354,7 @@ class SwitchTest(ConsoleCase):
         self.move_to(250, 245)                         # the wall button
         self.vm.mouse_button(True)
         self.vm.mouse_button(False)
-        status, err, store, files, typed = self.vm.report(self.CASE, WAIT)
+        status, err, store, files, typed = self.vm.report(self.CASE, self.vm.scaled(WAIT))
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(typed, "", "a key typed on either terminal reached the shell")
         lines = ["0"] * 576
@@ -372,10 +377,14 @@ class SignalWhileAwayTest(SignalCase):
         self.vm.mouse_button(True)
         self.expect("move:287,290", "press:287,290")
         self.vm.mouse_button(False)
-        self.assertEqual(self.vm.wait_for_serial(r"^@@CHVT (\d+)$", WAIT).group(1), "0")
+        chvt = self.vm.wait_for_serial(r"^@@CHVT (\d+)$", self.vm.scaled(WAIT))
+        self.assertEqual(chvt.group(1), "0")
         self.assert_other_terminal()
-        self.vm.wait_for_serial(r"^@@STATUS %s \d+$" % self.CASE, WAIT)
+        self.vm.wait_for_serial(r"^@@STATUS %s \d+$" % self.CASE, self.vm.scaled(WAIT))
         self.vm.sendkey("ctrl-alt-f1")
+        # the kernel switches after the keys that ask it: typed before the
+        # switch, the line would go to the other terminal
+        self.assert_console_back(console)
         status, err, store, files = self.ended_and_typed_after(console)
         self.assertEqual(status, 143)
         self.assertEqual(err, "objedit: ended by SIGTERM; the picture was not saved; it is kept in "

@@ -11,6 +11,7 @@ from a terminal shows none.
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import time
@@ -77,6 +78,32 @@ class StoreByNameTest(FlowCase):
                                  capture_output=True, timeout=TOOL_TIMEOUT,
                                  stdin=subprocess.DEVNULL).stdout.decode(errors="replace")
         return re.findall(r'^\s*(0x[0-9a-f]+) "objedit": \(', listing, re.M)
+
+    def box_geometry(self, box):
+        """(x, y, width, height) of a top-level window on the screen."""
+        info = subprocess.run(["xwininfo", "-id", box], env=self.session.env(),
+                              capture_output=True, timeout=TOOL_TIMEOUT,
+                              stdin=subprocess.DEVNULL).stdout.decode(errors="replace")
+        field = lambda name: int(re.search(r"^\s*%s:\s*(-?\d+)" % name, info, re.M).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                field("Height"))
+
+    def wait_for_box(self):
+        deadline = time.monotonic() + WAIT
+        while not self.boxes() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        boxes = self.boxes()
+        self.assertEqual(len(boxes), 1, "no message box")
+        return boxes[0]
+
+    def fail_every_save(self):
+        """~/objects and ./objects both folders: every save of them fails;
+        returns the line a failed save of ~/objects ends with."""
+        os.mkdir(os.path.join(self.home, "objects"))
+        os.remove(os.path.join(self.work, "objects"))
+        os.mkdir(os.path.join(self.work, "objects"))
+        return ("objedit: could not save the picture: %s: is a directory; it is kept in "
+                "the history: objtool restore 1 %s\n" % ((os.path.join(self.home, "objects"),) * 2))
 
     def assert_bystander_untouched(self):
         with open(os.path.join(self.work, "objects"), "rb") as f:
@@ -152,23 +179,16 @@ class StoreByNameTest(FlowCase):
         self.assert_bystander_untouched()
 
     def test_failed_save_waits_in_a_box_started_the_desktop_way_only(self):
-        # ~/objects and ./objects both folders: every save of them fails
-        os.mkdir(os.path.join(self.home, "objects"))
-        os.remove(os.path.join(self.work, "objects"))
-        os.mkdir(os.path.join(self.work, "objects"))
-        home_line = ("objedit: could not save the picture: %s: is a directory; it is kept in "
-                     "the history: objtool restore 1 %s\n"
-                     % ((os.path.join(self.home, "objects"),) * 2))
-
+        home_line = self.fail_every_save()
         self.session.window_name = title_of(os.path.join(self.home, "objects"))
         self.app = self.session.start(desktop_argv(self.objedit, []), self.work)
         self.worked_example()
-        deadline = time.monotonic() + WAIT
-        while not self.boxes() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        boxes = self.boxes()
-        self.assertEqual(len(boxes), 1, "no message box")
+        boxes = [self.wait_for_box()]
         self.assertEqual(self.app.stderr(), home_line)
+        # the line, longer than the screen is wide, is broken to fit it
+        x, _, width, _ = self.box_geometry(boxes[0])
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + width, self.session.width)
         time.sleep(0.5)
         self.assertTrue(self.app.running(), "objedit ended with its box still shown")
         # dismissed with its one button's key
@@ -186,6 +206,76 @@ class StoreByNameTest(FlowCase):
                                             "directory; it is kept in the history: objtool "
                                             "restore 1\n")
         self.assertEqual(self.boxes(), [])
+
+    def test_one_stop_signal_ends_the_box_and_objedit_and_the_box_never_outlives_it(self):
+        home_line = self.fail_every_save()
+        self.session.window_name = title_of(os.path.join(self.home, "objects"))
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                self.steps = []
+                self.app = self.session.start(desktop_argv(self.objedit, []), self.work)
+                self.worked_example()
+                self.wait_for_box()
+                box_processes = descendants(self.app.pid)
+                self.assertTrue(box_processes, "the box runs in no process of its own")
+                os.kill(self.app.pid, sig)
+                status = self.app.wait_exit(timeout=WAIT)
+                self.assertEqual(status, -sig if sig == signal.SIGKILL else 128 + sig)
+                self.assertEqual(self.app.stderr(), home_line)
+                deadline = time.monotonic() + WAIT
+                while (self.boxes() or any(map(alive, box_processes))) and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(self.boxes(), [], "the box outlived objedit")
+                self.assertEqual([pid for pid in box_processes if alive(pid)], [])
+
+    def test_no_box_where_sdl_videodriver_shows_nothing(self):
+        # a display is there, but the user asked for a driver that shows no window
+        env = self.session.env()
+        env["SDL_VIDEODRIVER"] = "dummy"
+        process = subprocess.Popen(desktop_argv(self.objedit, []), cwd=self.work, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        try:
+            _, err = process.communicate(timeout=WAIT)
+        finally:
+            if process.poll() is None:
+                for pid in descendants(process.pid):
+                    os.kill(pid, signal.SIGKILL)
+                process.kill()
+                process.wait()
+        self.assertEqual(process.returncode, 1)
+        self.assertEqual(err.decode(), "objedit: cannot open a window: SDL_VIDEODRIVER names "
+                                       "\"dummy\", a driver that shows no window\n")
+        self.assertEqual(self.boxes(), [])
+
+
+def descendants(pid):
+    """The pids of the processes started by `pid`, and by those, now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def alive(pid):
+    """Whether `pid` runs still (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 if __name__ == "__main__":

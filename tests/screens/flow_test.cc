@@ -1,11 +1,13 @@
 // Whole runs of the program over the headless backend, from the main menu
 // to the saved store, as a user clicks through them.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "display/stop_signals.h"
 #include "store/store.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
@@ -190,6 +192,43 @@ TEST(FlowFromTheDesktop, TheEndingsLinesAreShownInABoxAfterTheScreen) {
       EXPECT_FALSE(run.boxes[0].over_the_screen);
     }
   }
+}
+
+// A stop signal ends the box at once with 128 + the signal (the line is on
+// standard error already); after a signal that ended the screens (a
+// logout) no box waits at all.
+TEST(FlowFromTheDesktop, AStopSignalEndsTheBoxOrLeavesItOut) {
+  CatchStopSignals();
+  const std::vector<headless::Step> failed_save = {Press(300, 152), PaintCell(0, 0), Key(),
+                                                   Press(250, 245)};
+  const std::string failed_line =
+      "objedit: could not save the picture: objects: is a directory; it is kept in the "
+      "history: objtool restore 1\n";
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    const std::string name = StopSignalName(signal);
+    struct Case {
+      const char* what;
+      std::vector<headless::Step> script;
+      std::string line;
+      size_t boxes;
+    } cases[] = {
+        {"while the box is up", failed_save, failed_line, 1},
+        {"in the main menu", {}, "objedit: ended by " + name + "\n", 0},
+    };
+    for (Case& c : cases) {
+      SCOPED_TRACE(name + " " + c.what);
+      ScopedTempDir dir;
+      ASSERT_EQ(mkdir(kStoreName, 0755), 0);
+      ForgetStopSignal();
+      c.script.push_back(headless::Signal(signal));
+      const ScreenRun run = RunProgram(c.script, kStoreName, true);
+      EXPECT_EQ(run.status, 128 + signal);
+      EXPECT_EQ(run.error_output, c.line);
+      EXPECT_EQ(run.boxes.size(), c.boxes);
+      EXPECT_EQ(run.steps_left, 0);
+    }
+  }
+  ForgetStopSignal();
 }
 
 }  // namespace

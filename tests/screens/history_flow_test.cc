@@ -5,8 +5,11 @@
 #include <grp.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -409,6 +412,49 @@ TEST_F(HistoryFlow, StopSignalKeepsThePictureAndSaysHowToRestoreIt) {
     }
   }
   ForgetStopSignal();
+}
+
+// Another process holds the store's folder lock, and once the save waits
+// for it sends the test SIGTERM: the wait ends at once rather than after
+// its 10 s, the picture is kept with its kind, and the one line names the
+// signal with what the save did.
+TEST_F(HistoryFlow, StopSignalWhileTheSaveWaitsGivesUpTheWaitAndKeepsThePicture) {
+  CatchStopSignals();
+  ForgetStopSignal();
+  WriteFileOrDie(kStoreName, old_store_);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t test = getpid();
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || flock(folder, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+    // the save starts waiting a moment after the lock is taken
+    usleep(300 * 1000);
+    kill(test, SIGTERM);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Move(200, 200), Key(), kSaveWall});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ForgetStopSignal();
+
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  EXPECT_EQ(run.error_output,
+            "objedit: waiting for another save of objects\u2026\n"
+            "objedit: ended by SIGTERM; could not save the picture: objects: gave up waiting for "
+            "another save; it is kept in the history: objtool restore 1\n");
+  EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
+  const ToolResult restored = Objtool({"restore", "1"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  StorePictures expected = stored_;
+  expected[0] = PaintedNew();
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected));
 }
 
 // While the editor runs, the picture is kept after each stroke in one

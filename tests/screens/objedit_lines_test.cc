@@ -81,6 +81,17 @@ TEST(ObjeditLines, ValuesToLines) {
       {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", -1, &folder_gone),
        "objedit: ended by SIGINT; the picture was not saved, nor kept in the history: /s/objedit: "
        "could not make the folder: Not a directory"},
+      {"a signal during a failed save", SignalSaveMessage("SIGTERM", kept),
+       "objedit: ended by SIGTERM; could not save the picture: objects: No space left on "
+       "device; it is kept in the history: objtool restore 1"},
+      {"a signal during a save that was done", SignalSaveMessage("SIGHUP", SaveReport{}),
+       "objedit: ended by SIGHUP; the picture was saved"},
+      {"a signal during a save done with warnings", SignalSaveMessage("SIGINT", warned),
+       "objedit: ended by SIGINT; the picture was saved\n"
+       "objedit: objects: the old store was not kept in its history: /s/objedit: could not make "
+       "the folder: Not a directory\n"
+       "objedit: objects: reading stopped at line 5, so the text from there on is not in the "
+       "saved store; objtool restore 1 gives the old store back"},
       {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
   };
   for (const auto& c : cases) {

@@ -416,14 +416,17 @@ TEST(ObjtoolExportImport, ImportAllKeepsTheSheetWhenTheSaveFails) {
   ScopedTempDir folder;
   WriteFileOrDie("objects", StoreText(PalettePictures()));
   ASSERT_EQ(RunTool({"export", "-o", "sheet.png"}, folder.path()).exit_code, 0);
+  // a folder stands for its objects, so the store that is a folder is one
+  // inside it
   ASSERT_EQ(mkdir("shelf", 0755), 0);
+  ASSERT_EQ(mkdir("shelf/objects", 0755), 0);
   struct Case {
     std::string store;
     std::string err;
   } cases[] = {
       {"shelf",
-       "objtool: shelf: is a directory; the pictures are kept in the history: objtool restore 1 "
-       "shelf\n"},
+       "objtool: shelf/objects: is a directory; the pictures are kept in the history: objtool "
+       "restore 1 shelf/objects\n"},
       {"o/p",
        "objtool: o/p: could not open its folder: No such file or directory; the pictures are kept "
        "in the history: objtool restore 1 o/p\n"},
