@@ -211,7 +211,8 @@ SaveReport Save(const std::string& path,
   // the old store into the history, before anything changes
   if (exists && old.st_size > 0) {
     Failure why;
-    if (!KeepOldStore(path, settings.reason, in.get(), &why)) {
+    const std::string& owner = settings.history_of.empty() ? path : settings.history_of;
+    if (!KeepOldStore(owner, settings.reason, in.get(), &why)) {
       report.history_failure = why;
       if (scan.unread_text) {
         return fail(MakeFailure(Step::kUnkeptText, path, 0, std::to_string(scan.unread_line)));
@@ -273,6 +274,14 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, 
   const std::string text = StoreText(copies);
   return history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked, failure,
                       entry);
+}
+
+bool KeepStoreText(const std::string& path, HistoryReason reason, const std::string& text,
+                   Failure* failure, std::string* entry) {
+  std::string canonical;
+  StoreHistory history;
+  return CanonicalStorePath(path, &canonical, failure) && history.Open(canonical, true, failure) &&
+         history.Keep(reason, -1, EntryContent{-1, &text}, false, failure, entry);
 }
 
 SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,

@@ -77,6 +77,10 @@ const char* ReasonName(HistoryReason reason) {
       return "discarded";
     case HistoryReason::kUnsaved:
       return "unsaved";
+    case HistoryReason::kBeforeMerge:
+      return "before-merge";
+    case HistoryReason::kMergeTheirs:
+      return "merge-theirs";
   }
   return "";
 }
@@ -103,6 +107,14 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "unsaved") {
     entry->reason = HistoryReason::kUnsaved;
+    return true;
+  }
+  if (why == "before-merge") {
+    entry->reason = HistoryReason::kBeforeMerge;
+    return true;
+  }
+  if (why == "merge-theirs") {
+    entry->reason = HistoryReason::kMergeTheirs;
     return true;
   }
   entry->reason = HistoryReason::kDiscarded;
@@ -355,6 +367,10 @@ std::string ReasonText(const HistoryEntry& entry) {
       return entry.kind < 0 ? "discarded" : std::string("discarded ") + kKindNames[entry.kind];
     case HistoryReason::kUnsaved:
       return "unsaved";
+    case HistoryReason::kBeforeMerge:
+      return "before merge";
+    case HistoryReason::kMergeTheirs:
+      return "merge theirs";
   }
   return "";
 }

@@ -17,6 +17,9 @@
 //                                            run that never ended (a crash,
 //                                            kill -9): each run replaces
 //                                            its own as the picture grows
+//   20261213T162001.123456Z-before-merge     the store objtool merge replaced
+//   20261213T162001.123456Z-merge-theirs     the other side of a merge whose
+//                                            cells conflicted, kept whole
 #pragma once
 
 #include <sys/types.h>
@@ -31,7 +34,7 @@
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
 
-enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved };
+enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved, kBeforeMerge, kMergeTheirs };
 
 // Whether entries of `reason` hold one picture (in all three places) rather
 // than a store: a restore then needs the kind it goes to.
