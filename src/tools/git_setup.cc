@@ -98,7 +98,7 @@ bool AddAttributes(const std::string& path, bool* added, Failure* failure) {
   if (exists) {
     ByteSource in;
     if (!in.Open(path, failure)) return false;
-    for (int c = in.Peek(); c >= 0; c = in.Peek(), in.Skip()) old += static_cast<char>(c);
+    for (int c = in.Peek(); c >= 0; in.Skip(), c = in.Peek()) old += static_cast<char>(c);
     if (in.read_error() != 0) {
       *failure = MakeFailure(Step::kRead, path, in.read_error());
       return false;

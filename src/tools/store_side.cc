@@ -11,7 +11,7 @@ namespace {
 std::string Word(ByteSource& source) {
   std::string word = "\"";
   size_t length = 0;
-  for (int c = source.Peek(); c >= 0 && !IsStoreSpace(c); c = source.Peek(), source.Skip()) {
+  for (int c = source.Peek(); c >= 0 && !IsStoreSpace(c); source.Skip(), c = source.Peek()) {
     if (++length > 24) continue;
     if (c == '"' || c == '\\') {
       word += '\\';
