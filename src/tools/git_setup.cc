@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "files/byte_source.h"
@@ -46,15 +47,20 @@ const Setting kSettings[] = {
 };
 
 // Runs git with `args`; its standard output into *out (if given), its
-// standard error to ours. True when it exits with 0.
-bool RunGit(const std::vector<std::string>& args, std::string* out) {
+// standard error to ours. True when it exits with 0; *error (if given) is
+// errno when git could not be started, else 0.
+bool RunGit(const std::vector<std::string>& args, std::string* out, int* error = nullptr) {
   std::vector<std::string> argv = {"git"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(&arg[0]);
   pointers.push_back(nullptr);
+  if (error) *error = 0;
   int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return false;
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -70,7 +76,10 @@ bool RunGit(const std::vector<std::string>& args, std::string* out) {
     text.append(buffer, static_cast<size_t>(n));
   }
   close(output[0]);
-  if (spawned != 0) return false;
+  if (spawned != 0) {
+    if (error) *error = spawned;
+    return false;
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -130,7 +139,9 @@ int RunGitSetup(const CommandArgs& args, const Streams& io) {
     return kExitSuccess;
   }
   std::string top;
-  if (!RunGit({"rev-parse", "--show-toplevel"}, &top) || top.empty()) {
+  int error = 0;
+  if (!RunGit({"rev-parse", "--show-toplevel"}, &top, &error) || top.empty()) {
+    if (error != 0) return io.Fail(std::string("cannot run git: ") + std::strerror(error));
     return io.Fail("git-setup --write works in a git repository, and this is none");
   }
   if (top.back() == '\n') top.pop_back();

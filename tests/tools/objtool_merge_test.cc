@@ -303,6 +303,10 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
   EXPECT_NE(outside.err.find("objtool: git-setup --write works in a git repository"),
             std::string::npos)
       << outside.err;
+  const ProgramRun no_git =
+      Git("cd repo && PATH=/nonexistent \"$OBJTOOL\" git-setup --write", folder.path());
+  EXPECT_EQ(no_git.exit_code(), 1);
+  EXPECT_EQ(no_git.err, "objtool: cannot run git: No such file or directory\n");
 }
 
 }  // namespace
