@@ -140,6 +140,50 @@ TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
   }
 }
 
+// Standing alone, what a conflict prints: the line naming the cells, ours,
+// theirs and the marks side by side, and the entry that gives theirs back,
+// counted after the save, which keeps ours too when it changes the file.
+TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntryOfTheirs) {
+  const StorePictures base = WorkedExample();  // the wall's (1, 0) is 4
+  struct Case {
+    const char* name;
+    std::vector<CellChange> theirs;
+    const char* entry;  // the index of theirs in objtool history
+    bool ours_rewritten;
+  } cases[] = {
+      {"a conflict and a clean change", {{0, 1, 0, 9}, {2, 0, 0, 1}}, "2", true},
+      {"a conflict only", {{0, 1, 0, 9}}, "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const std::string ours = StoreText(Changed(base, {{0, 1, 0, 12}}));
+    WriteFileOrDie("base", StoreText(base));
+    WriteFileOrDie("ours", ours);
+    WriteFileOrDie("theirs", StoreText(Changed(base, c.theirs)));
+    const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "");
+    std::string expected =
+        "objects: wall: 1 cell changed differently on both sides: (1, 0)\n"
+        "ours              theirs            conflicts\n"
+        "0C00000000000000  0900000000000000  .x..............\n";
+    for (int row = 1; row < kImageRows; ++row) {
+      expected += "0000000000000000  0000000000000000  ................\n";
+    }
+    expected += std::string("objects: the conflicting cells keep ours; objtool restore ") + c.entry +
+                " gives theirs back (with --kind K only its picture K)\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(ReadFileOrDie("ours") == ours, !c.ours_rewritten);
+    // the entry the line names is theirs
+    const ToolRun history = RunTool({"history", "--plain", "objects"}, folder.path());
+    const size_t line = history.out.find(std::string("\n  ") + c.entry + "  ");
+    ASSERT_NE(line, std::string::npos) << history.out;
+    const std::string listed = history.out.substr(line + 1, history.out.find('\n', line + 1) - line);
+    EXPECT_NE(listed.find("merge theirs"), std::string::npos) << history.out;
+  }
+}
+
 // Standing alone: a side that the editor would not read whole is refused
 // and ours is left byte for byte.
 TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
