@@ -97,8 +97,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
   const std::string& ours_path = args.positional[1];
   const std::string store = args.positional.size() == 4 ? args.positional[3] : ours_path;
   const auto refuse = [&](const std::string& why) {
-    io.err << "objtool: " << store << ": not merged, " << ours_path << " left as it was: " << why
-           << '\n';
+    io.err << objtool::NotMergedLine(store, ours_path, why);
     return kExitUsage;
   };
   if (ours_path == "-") return io.Usage("OURS is written to: it cannot be \"-\"");
@@ -116,11 +115,8 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     const StoreSide& read = sides[side];
     const std::string name = SideName(side, args.positional[side]);
     // an empty base is git's way of saying there is none (both sides added the store)
-    if (read.empty() && side != kBase) {
-      io.err << "objtool: note: " << store << ": " << name << " is empty, taken as all black\n";
-    } else if (!read.note.empty()) {
-      io.err << "objtool: note: " << store << ": " << name << ": " << read.note
-             << "; merged as the editor reads it\n";
+    if ((read.empty() && side != kBase) || !read.note.empty()) {
+      io.err << objtool::MergeNoteLine(store, name, read.note);
     }
   }
 
@@ -168,12 +164,6 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
                          true_colour);
   }
   const size_t index = kept.empty() ? 0 : EntryIndex(store, kept);
-  io.out << store << ": the conflicting cells keep ours; ";
-  if (kept.empty()) {
-    io.out << "theirs is an empty store, all black\n";
-  } else {
-    io.out << "objtool restore " << (index > 0 ? std::to_string(index) : kept)
-           << StoreArgument(store) << " gives theirs back (with --kind K only its picture K)\n";
-  }
+  io.out << objtool::TheirsKeptLine(store, index > 0 ? std::to_string(index) : kept);
   return kExitFailure;
 }
