@@ -300,6 +300,21 @@ TEST(ObjtoolMerge, UsageErrors) {
   }
 }
 
+// objtool diff as git difftool's command, between two commits.
+TEST(ObjtoolMerge, DiffAsGitDifftool) {
+  ScopedTempDir folder;
+  const StorePictures base = PalettePictures();
+  MakeRepository(folder.path(), base, Changed(base, {{1, 2, 3, 5}}),
+                 Changed(base, {{1, 2, 3, 5}, {2, 0, 0, 3}, {2, 0, 1, 4}}));
+  const ProgramRun run = Git(
+      "cd repo && git difftool -y --extcmd 'objtool diff --plain' main side -- "
+      "objects",
+      folder.path());
+  EXPECT_EQ(run.exit_code(), 0) << run.output;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "player: 2 of 192 cells changed") << run.out;
+  EXPECT_EQ(run.out.find("floor"), std::string::npos) << run.out;
+}
+
 // ---------------------------------------------------------------- git-setup
 
 TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
