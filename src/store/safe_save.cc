@@ -218,7 +218,8 @@ SaveReport Save(const std::string& path,
   const bool unchanged = exists && KeepsTail(in.get(), 0, old.st_size, text, length);
   if (exists && old.st_size > 0 && !unchanged) {
     Failure why;
-    if (!KeepOldStore(path, settings.reason, in.get(), &why)) {
+    const std::string& owner = settings.history_of.empty() ? path : settings.history_of;
+    if (!KeepOldStore(owner, settings.reason, in.get(), &why)) {
       report.history_failure = why;
       if (scan.unread_text) {
         return fail(MakeFailure(Step::kUnkeptText, path, 0, std::to_string(scan.unread_line)));
@@ -286,6 +287,14 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, 
                  std::string* entry) {
   return KeepInHistory(path, HistoryReason::kDiscarded, kind, {picture, picture, picture}, failure,
                        entry);
+}
+
+bool KeepStoreText(const std::string& path, HistoryReason reason, const std::string& text,
+                   Failure* failure, std::string* entry) {
+  std::string canonical;
+  StoreHistory history;
+  return CanonicalStorePath(path, &canonical, failure) && history.Open(canonical, true, failure) &&
+         history.Keep(reason, -1, EntryContent{-1, &text}, false, failure, entry);
 }
 
 SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,

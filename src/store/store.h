@@ -82,6 +82,10 @@ struct SaveSettings {
   std::function<bool()> stop_waiting;
   // Why the replaced store is kept in the history.
   HistoryReason reason = HistoryReason::kBeforeSave;
+  // The store whose history keeps the replaced one, when the file saved
+  // only stands for it (git's temporary copy of a store it merges); empty
+  // for the file saved.
+  std::string history_of;
 };
 
 // What a save did.
@@ -117,6 +121,11 @@ SaveReport RewriteStore(ObjectKind kind, const ObjectImage& edited,
 // `kind` or, with -1, for no kind yet; *entry (if given) is the entry's name.
 bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, Failure* failure,
                  std::string* entry = nullptr);
+
+// Keeps `text`, a whole store, in the history of the store at `path` for
+// `reason`; *entry (if given) is the entry that holds it.
+bool KeepStoreText(const std::string& path, HistoryReason reason, const std::string& text,
+                   Failure* failure, std::string* entry = nullptr);
 
 // ---- the same on a store at any path, for objtool ----
 

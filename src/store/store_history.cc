@@ -79,6 +79,10 @@ const char* ReasonName(HistoryReason reason) {
       return "unsaved";
     case HistoryReason::kDiscardedAll:
       return "discarded-all";
+    case HistoryReason::kBeforeMerge:
+      return "before-merge";
+    case HistoryReason::kMergeTheirs:
+      return "merge-theirs";
   }
   return "";
 }
@@ -105,6 +109,14 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "discarded-all") {
     entry->reason = HistoryReason::kDiscardedAll;
+    return true;
+  }
+  if (why == "before-merge") {
+    entry->reason = HistoryReason::kBeforeMerge;
+    return true;
+  }
+  if (why == "merge-theirs") {
+    entry->reason = HistoryReason::kMergeTheirs;
     return true;
   }
   // a picture: without a kind, or with the one it came from or was to go to
@@ -447,6 +459,10 @@ std::string ReasonText(const HistoryEntry& entry) {
       return entry.kind < 0 ? "unsaved" : std::string("unsaved ") + kKindNames[entry.kind];
     case HistoryReason::kDiscardedAll:
       return "discarded all";
+    case HistoryReason::kBeforeMerge:
+      return "before merge";
+    case HistoryReason::kMergeTheirs:
+      return "merge theirs";
   }
   return "";
 }

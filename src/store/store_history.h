@@ -24,6 +24,9 @@
 //                                            its own as the picture grows
 //   20261213T162001.123456Z-unsaved-wall     the same for a picture started
 //                                            from the wall
+//   20261213T162001.123456Z-before-merge     the store objtool merge replaced
+//   20261213T162001.123456Z-merge-theirs     the other side of a merge whose
+//                                            cells conflicted, kept whole
 //
 // A new entry is named after the newest one even when the clock is behind.
 // Where no name is left after it (an entry named for the last moment of
@@ -43,7 +46,15 @@
 // reason is kept even beyond this.
 constexpr int kHistoryLimit = 100;
 
-enum class HistoryReason { kBeforeSave, kBeforeRestore, kDiscarded, kUnsaved, kDiscardedAll };
+enum class HistoryReason {
+  kBeforeSave,
+  kBeforeRestore,
+  kDiscarded,
+  kUnsaved,
+  kDiscardedAll,
+  kBeforeMerge,
+  kMergeTheirs,
+};
 
 // Whether entries of `reason` hold one picture (in all three places) rather
 // than a store: a restore then needs the kind it goes to.

@@ -32,6 +32,10 @@ const char* ReasonColour(HistoryReason reason) {
       return "\x1b[33m";  // yellow
     case HistoryReason::kUnsaved:
       return "\x1b[31m";  // red
+    case HistoryReason::kBeforeMerge:
+      return "\x1b[34m";  // blue
+    case HistoryReason::kMergeTheirs:
+      return "\x1b[32m";  // green
   }
   return "";
 }

@@ -9,10 +9,14 @@
 #include "image/png_file.h"
 #include "store/store.h"
 #include "store/store_paths.h"
+#include "tools/colour_option.h"
 #include "tools/command_line.h"
+#include "tools/diff_command.h"
 #include "tools/export_target.h"
+#include "tools/git_setup.h"
 #include "tools/objtool_lines.h"
 #include "tools/history_commands.h"
+#include "tools/merge_command.h"
 #include "tools/palette_command.h"
 #include "tools/picture_import.h"
 #include "tools/picture_png.h"
@@ -46,6 +50,11 @@ constexpr const char* kOverviewHelp =
     "  restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"
     "                                         put one of them back\n"
     "  palette [--format gpl|hex]             write the 16 colours for other editors\n"
+    "  diff OLD NEW [--plain] [--color WHEN]  show the cells two stores differ in\n"
+    "  merge BASE OURS THEIRS [PATH] [--plain] [--color WHEN]\n"
+    "                                         merge two stores cell by cell, as\n"
+    "                                         git's merge driver\n"
+    "  git-setup [--write]                    print or make git's settings for them\n"
     "  help [COMMAND]                         tell more about objtool or a command\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given, and a folder\n"
@@ -247,20 +256,6 @@ bool ParseScale(const std::string& text, int* scale, std::string* error) {
   *error = "the scale must be a whole number from 1 to " + std::to_string(kMaxScale) +
            ", not \"" + text + "\"";
   return false;
-}
-
-// Whether a command's output is in colour: never with --plain, else as
-// --color says, by default only on a terminal that wants it. False with
-// *error when --color is none of auto, always and never.
-bool WantsColour(const CommandArgs& args, const Streams& io, bool* colour, std::string* error) {
-  ColourChoice choice = ColourChoice::kAuto;
-  if (args.Has("color") && !ParseColourChoice(args.options.at("color"), &choice)) {
-    *error = "--color must be auto, always or never, not \"" + args.options.at("color") + "\"";
-    return false;
-  }
-  *colour = !args.Has("plain") && UseColour(choice, io.output_is_terminal, std::getenv("NO_COLOR"),
-                                            std::getenv("TERM"));
-  return true;
 }
 
 // The kind --kind names, or -1 without it; false with *error for a kind
@@ -490,6 +485,9 @@ const std::vector<Command>& Commands() {
       {"history", kHistoryHelp, {kPlainOption, kColorOption}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},
       {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},
+      {"diff", kDiffHelp, {kPlainOption, kColorOption}, RunDiff},
+      {"merge", kMergeHelp, {kPlainOption, kColorOption}, RunMerge},
+      {"git-setup", kGitSetupHelp, {{"write", 'w', false}}, RunGitSetup},
       {"help", kHelpHelp, {}, RunHelp},
   };
   return commands;

@@ -83,4 +83,22 @@ std::string FaultyEntryLine(const std::string& store, const std::string& entry,
          " that objtool check finds); " + RestoreCommand(store) + " undoes the restore\n";
 }
 
+std::string NotMergedLine(const std::string& store, const std::string& ours,
+                          const std::string& why) {
+  return "objtool: " + store + ": not merged, " + ours + " left as it was: " + why + "\n";
+}
+
+std::string MergeNoteLine(const std::string& store, const std::string& side,
+                          const std::string& what) {
+  if (what.empty()) return "objtool: note: " + store + ": " + side + " is empty, taken as all black\n";
+  return "objtool: note: " + store + ": " + side + ": " + what + "; merged as the editor reads it\n";
+}
+
+std::string TheirsKeptLine(const std::string& store, const std::string& entry) {
+  const std::string line = store + ": the conflicting cells keep ours; ";
+  if (entry.empty()) return line + "theirs is an empty store, all black\n";
+  return line + "objtool restore " + entry + StoreArgument(store) +
+         " gives theirs back (with --kind K only its picture K)\n";
+}
+
 }  // namespace objtool

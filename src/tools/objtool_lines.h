@@ -49,4 +49,20 @@ std::string ProblemsMark(uint64_t problems);
 std::string FaultyEntryLine(const std::string& store, const std::string& entry,
                             uint64_t problems);
 
+// The line of a merge that wrote nothing: "objtool: STORE: not merged,
+// OURS left as it was: why\n".
+std::string NotMergedLine(const std::string& store, const std::string& ours,
+                          const std::string& why);
+
+// The note on a side of a merge that is merged as the editor reads it:
+// `side` names it, `what` is the first problem check finds, or "" for an
+// empty side.
+std::string MergeNoteLine(const std::string& store, const std::string& side,
+                          const std::string& what);
+
+// The last line of a merge whose cells conflict: how to get their side
+// back from the history entry `entry` (its index, or its name); "" for
+// their side empty, which nothing keeps.
+std::string TheirsKeptLine(const std::string& store, const std::string& entry);
+
 }  // namespace objtool

@@ -26,9 +26,10 @@ for page in "$@"; do
   case "$page" in */objtool.1) objtool_page=$page ;; esac
 done
 if [ -n "$objtool_page" ]; then
-  # the items of the COMMANDS section: the line after each .TP
+  # the items of the COMMANDS section: the line after each .TP, with roff's
+  # escaped hyphens plain
   items=$(awk '/^\.SH COMMANDS/ { f = 1; next } /^\.SH/ { f = 0 } f && /^\.TP/ { getline; print }' \
-            "$objtool_page")
+            "$objtool_page" | sed 's/\\-/-/g')
   for command in $("$objtool" --help | awk '/^Commands:/ { f = 1; next } f && /^$/ { exit }
                                            f && /^  [a-z]/ { print $1 }'); do
     if ! printf '%s\n' "$items" | grep -Eq "^\.B[IR]? \"?$command( |\"|\$)"; then

@@ -606,3 +606,40 @@ TEST_F(StoreHistoryTest, DamagedStorePathIsWrittenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A merge's entries: a store kept as the other side of a merge, and the
+// store a save stands in for keeping what the saved file replaced (git's
+// temporary copy of it), each listed by its reason and holding its bytes.
+TEST_F(StoreHistoryTest, AMergeKeepsBothSidesInTheStoresHistory) {
+  const std::string theirs = StoreText({Filled(7), Filled(8), Filled(9)});
+  Failure error;
+  std::string kept;
+  ASSERT_TRUE(KeepStoreText(kStoreName, HistoryReason::kMergeTheirs, theirs, &error, &kept))
+      << error;
+  // the copy git merges in, standing for "objects"
+  WriteFileOrDie(".merge_file_x", old_text_);
+  SaveSettings settings;
+  settings.reason = HistoryReason::kBeforeMerge;
+  settings.history_of = kStoreName;
+  ASSERT_TRUE(Saved(SaveStoreAt(".merge_file_x", {Filled(1), Filled(2), Filled(3)}, settings)));
+  EXPECT_EQ(ReadFileOrDie(".merge_file_x"), StoreText({Filled(1), Filled(2), Filled(3)}));
+
+  const std::vector<HistoryEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, kept);
+  EXPECT_EQ(entries[0].reason, HistoryReason::kMergeTheirs);
+  EXPECT_EQ(ReasonText(entries[0]), "merge theirs");
+  EXPECT_EQ(entries[0].name.substr(entries[0].name.size() - 13), "-merge-theirs");
+  EXPECT_EQ(Content(entries[0]), theirs);
+  EXPECT_EQ(entries[1].reason, HistoryReason::kBeforeMerge);
+  EXPECT_EQ(ReasonText(entries[1]), "before merge");
+  EXPECT_EQ(Content(entries[1]), old_text_);
+  // the temporary copy has no history of its own
+  StoreHistory copy;
+  ASSERT_TRUE(copy.Open(dir_.File(".merge_file_x"), false, &error)) << error;
+  EXPECT_FALSE(copy.exists());
+}
+
+}  // namespace

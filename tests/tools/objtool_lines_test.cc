@@ -23,6 +23,30 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A merge's lines: the store git merges named, a hint that the shell takes
+// whole from any folder name.
+TEST(ObjtoolLines, MergeLines) {
+  const struct {
+    std::string line, expected;
+  } cases[] = {
+      {objtool::NotMergedLine("objects", ".merge_file_a", "theirs: x"),
+       "objtool: objects: not merged, .merge_file_a left as it was: theirs: x\n"},
+      {objtool::MergeNoteLine("objects", "ours (o)", "line 9: empty line"),
+       "objtool: note: objects: ours (o): line 9: empty line; merged as the editor reads it\n"},
+      {objtool::MergeNoteLine("objects", "theirs (t)", ""),
+       "objtool: note: objects: theirs (t) is empty, taken as all black\n"},
+      {objtool::TheirsKeptLine("objects", "2"),
+       "objects: the conflicting cells keep ours; objtool restore 2 gives theirs back (with "
+       "--kind K only its picture K)\n"},
+      {objtool::TheirsKeptLine("art/my objects", "3"),
+       "art/my objects: the conflicting cells keep ours; objtool restore 3 'art/my objects' gives "
+       "theirs back (with --kind K only its picture K)\n"},
+      {objtool::TheirsKeptLine("objects", ""),
+       "objects: the conflicting cells keep ours; theirs is an empty store, all black\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+}
+
 TEST(ObjtoolLines, ValuesToLines) {
   const Failure folder_gone = MakeFailure(Step::kMakeFolder, "/s/objedit", ENOTDIR);
   SaveReport kept;

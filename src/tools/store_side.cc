@@ -1,0 +1,97 @@
+#include "tools/store_side.h"
+
+#include "files/byte_source.h"
+#include "store/store_reader.h"
+#include "tools/store_check.h"
+
+namespace {
+
+// The word that stopped the reading, as check quotes it: at most 24
+// bytes, those that do not print as \xNN.
+std::string Word(ByteSource& source) {
+  std::string word = "\"";
+  size_t length = 0;
+  for (int c = source.Peek(); c >= 0 && !IsStoreSpace(c); source.Skip(), c = source.Peek()) {
+    if (++length > 24) continue;
+    if (c == '"' || c == '\\') {
+      word += '\\';
+      word += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      word += static_cast<char>(c);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      word += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    }
+  }
+  return word + (length > 24 ? "...\"" : "\"");
+}
+
+// Why a merge must not take the text: where and why the editor's reading
+// of it stops short, or the first value outside 0 to 15; "" for neither.
+std::string Refusal(const std::string& text) {
+  if (text.empty()) return "";
+  ByteSource source(text.data(), text.size());
+  const std::string total = std::to_string(kStoreIntegers);
+  std::string outside;
+  for (int read = 0; read < kStoreIntegers; ++read) {
+    while (IsStoreSpace(source.Peek())) source.Skip();
+    const int line = source.line();
+    if (source.Peek() < 0) {
+      return "the file ends after " + std::to_string(read) + " of the " + total + " values";
+    }
+    int32_t value = 0;
+    const off_t start = source.offset();
+    const StoreInteger kind = ParseStoreInteger(source, &value);
+    if (kind == StoreInteger::kNumber) {
+      if (outside.empty() && !IsPaletteColour(value)) {
+        outside = "line " + std::to_string(line) + ": value " + std::to_string(value) +
+                  " is outside 0 to 15";
+      }
+      continue;
+    }
+    // the word from its start, for the line
+    ByteSource again(text.data() + start, text.size() - static_cast<size_t>(start));
+    const std::string word = Word(again);
+    return "line " + std::to_string(line) + ": " + word +
+           (kind == StoreInteger::kTooLarge ? " is too large for a cell"
+                                            : " is not a number; the editor stops reading here");
+  }
+  return outside;
+}
+
+}  // namespace
+
+StoreSide StoreSideOf(std::string text) {
+  StoreSide side;
+  side.text = std::move(text);
+  StoreReader reader(side.text.data(), side.text.size());
+  side.integers = ReadStorePictures(reader, &side.pictures);
+  side.refusal = Refusal(side.text);
+  if (side.refusal.empty() && !side.empty()) {
+    const StoreCheck check = CheckStoreText(side.text);
+    if (!check.clean && !check.problems.empty()) {
+      const StoreProblem& first = check.problems.front();
+      side.note = "line " + std::to_string(first.line) + ": " + first.what;
+      if (check.problem_count > 1) {
+        side.note += " (" + std::to_string(check.problem_count) + " problems; see objtool check)";
+      }
+    }
+  }
+  return side;
+}
+
+bool ReadStoreSide(const std::string& path, StoreSide* side, Failure* failure) {
+  ByteSource in;
+  if (!in.Open(path, failure)) return false;
+  std::string text;
+  for (int c = in.Peek(); c >= 0; c = in.Peek()) {
+    text += static_cast<char>(c);
+    in.Skip();
+  }
+  if (in.read_error() != 0) {
+    *failure = MakeFailure(Step::kRead, path, in.read_error());
+    return false;
+  }
+  *side = StoreSideOf(std::move(text));
+  return true;
+}
