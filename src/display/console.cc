@@ -1,9 +1,11 @@
 // The console core: the one 640 x 480 screen of palette indices, every
 // drawing operation over it with clipping in one place, and the mouse and
 // key state. Where the screen is shown is the linked backend's business.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "display/backend.h"
@@ -102,7 +104,8 @@ void Record(const char* format, ...) {
   g_recorder->push_back('\n');
 }
 
-// the only place that writes a pixel: off-screen pixels are dropped
+// Writes one pixel: off-screen pixels are dropped, and only a pixel that
+// really changes counts as changed.
 inline void Plot(int x, int y, uint8_t colour) {
   if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight))
@@ -114,10 +117,89 @@ inline void Plot(int x, int y, uint8_t colour) {
   }
 }
 
-void DrawGlyph(int x, int y, unsigned char code) {
-  const int bytes_per_row = (g_font_width + 7) / 8;
-  const unsigned char* rows = g_font + code * bytes_per_row * g_font_height;
-  const bool masked = g_write_mode & kWriteMasked;
+// ------------------------------------------------- runs of pixels at once
+//
+// The same pixels and the same changed area as plotting one pixel at a time:
+// the changed area is a bounding box, so adding the first and the last pixel
+// that really changed in a row or column adds as much as adding each.
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// The pixels x1..x2 (on the screen, x1 <= x2) of row y in one colour.
+void FillRun(int y, int x1, int x2, uint8_t colour) {
+  uint8_t* row = g_screen + y * kScreenWidth;
+  const uint64_t word = kEveryByte * colour;
+  // the first pixel that changes, eight at a time where they are all the same
+  int first = x1;
+  while (first + 8 <= x2 + 1 && Load8(row + first) == word) first += 8;
+  while (first <= x2 && row[first] == colour) ++first;
+  if (first > x2) return;
+  int last = x2;
+  while (last - 7 > first && Load8(row + last - 7) == word) last -= 8;
+  while (row[last] == colour) --last;
+  std::memset(row + first, colour, static_cast<size_t>(last - first + 1));
+  g_changed.Add(first, y);
+  g_changed.Add(last, y);
+}
+
+// The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
+void FillColumn(int x, int y1, int y2, uint8_t colour) {
+  int first = -1, last = -1;
+  uint8_t* pixel = g_screen + y1 * kScreenWidth + x;
+  for (int y = y1; y <= y2; ++y, pixel += kScreenWidth) {
+    if (*pixel == colour) continue;
+    *pixel = colour;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) return;
+  g_changed.Add(x, first);
+  g_changed.Add(x, last);
+}
+
+// For each byte b, eight bytes in screen order that are 0xFF where bit
+// 7 - i of b is set: a glyph row's bits spread over its eight pixels.
+struct InkMasks {
+  uint64_t of[256];
+  InkMasks() {
+    for (int b = 0; b < 256; ++b) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = (b & (0x80 >> i)) ? 0xFF : 0x00;
+      std::memcpy(&of[b], bytes, sizeof of[b]);
+    }
+  }
+};
+const InkMasks kInkMasks;
+
+// Eight pixels of row y from x (all on the screen): the glyph row's ink in
+// the foreground, the rest in the background unless `masked` keeps it.
+inline void WriteGlyphRow(int x, int y, unsigned char bits, bool masked) {
+  uint8_t* at = g_screen + y * kScreenWidth + x;
+  const uint64_t ink = kInkMasks.of[bits];
+  const uint64_t old = Load8(at);
+  const uint64_t around = masked ? old : kEveryByte * g_text_background;
+  const uint64_t now = ((kEveryByte * g_text_foreground) & ink) | (around & ~ink);
+  if (now == old) return;
+  Store8(at, now);
+  uint8_t changed[8];
+  Store8(changed, now ^ old);
+  int first = 0, last = 7;
+  while (!changed[first]) ++first;
+  while (!changed[last]) --last;
+  g_changed.Add(x + first, y);
+  g_changed.Add(x + last, y);
+}
+
+// One pixel at a time: any font, and glyphs that reach past the screen.
+void DrawGlyphByPixels(int x, int y, const unsigned char* rows, int bytes_per_row, bool masked) {
   for (int r = 0; r < g_font_height; ++r) {
     for (int c = 0; c < g_font_width; ++c) {
       const bool ink = rows[r * bytes_per_row + c / 8] & (0x80 >> (c % 8));
@@ -127,6 +209,20 @@ void DrawGlyph(int x, int y, unsigned char code) {
         Plot(x + c, y + r, g_text_background);
     }
   }
+}
+
+void DrawGlyph(int x, int y, unsigned char code) {
+  const int bytes_per_row = (g_font_width + 7) / 8;
+  const unsigned char* rows = g_font + code * bytes_per_row * g_font_height;
+  const bool masked = g_write_mode & kWriteMasked;
+  if (g_font_width != 8 || x < 0 || x > kScreenWidth - 8) {
+    DrawGlyphByPixels(x, y, rows, bytes_per_row, masked);
+    return;
+  }
+  // rows above and below the screen are dropped whole
+  const int first = y < 0 ? -y : 0;
+  const int end = y + g_font_height > kScreenHeight ? kScreenHeight - y : g_font_height;
+  for (int r = first; r < end; ++r) WriteGlyphRow(x, y + r, rows[r], masked);
 }
 
 }  // namespace
@@ -247,6 +343,21 @@ int gl_getpixel(int x, int y) {
 void gl_line(int x1, int y1, int x2, int y2, int colour) {
   Record("gl_line %d %d %d %d %d", x1, y1, x2, y2, colour);
   const uint8_t c = static_cast<uint8_t>(colour);
+  // a row or a column is the same set of pixels as Bresenham's, clipped once
+  if (y1 == y2) {
+    if (static_cast<unsigned>(y1) >= static_cast<unsigned>(kScreenHeight)) return;
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
+    if (left <= right) FillRun(y1, left, right, c);
+    return;
+  }
+  if (x1 == x2) {
+    if (static_cast<unsigned>(x1) >= static_cast<unsigned>(kScreenWidth)) return;
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+    if (top <= bottom) FillColumn(x1, top, bottom, c);
+    return;
+  }
   // Bresenham from the first end point to the second, both included
   const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
   const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
@@ -269,8 +380,13 @@ void gl_line(int x1, int y1, int x2, int y2, int colour) {
 void gl_fillbox(int x, int y, int width, int height, int colour) {
   Record("gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
   const uint8_t c = static_cast<uint8_t>(colour);
-  for (int row = y; row < y + height; ++row)
-    for (int col = x; col < x + width; ++col) Plot(col, row, c);
+  // clipped once, then row by row; 64 bits so that no end overflows
+  const int left = static_cast<int>(std::max<int64_t>(x, 0));
+  const int top = static_cast<int>(std::max<int64_t>(y, 0));
+  const int right = static_cast<int>(std::min<int64_t>(int64_t{x} + width, kScreenWidth)) - 1;
+  const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + height, kScreenHeight)) - 1;
+  if (left > right) return;
+  for (int row = top; row <= bottom; ++row) FillRun(row, left, right, c);
 }
 
 void gl_circle(int x, int y, int radius, int colour) {
