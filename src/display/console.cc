@@ -15,7 +15,11 @@
 
 namespace {
 
-uint8_t g_screen[kScreenWidth * kScreenHeight];
+constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
+// Seven bytes more than the screen: a run that ends in the last row may be
+// read eight bytes at a time and written back, its bytes past the run as
+// they were.
+uint8_t g_screen[kScreenPixels + 7];
 
 // The bounds of the pixels changed since the last present, so that the
 // window shows again only that part of the screen.
@@ -92,9 +96,8 @@ std::string g_failure;
 
 std::string* g_recorder = nullptr;
 
-void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Record(const char* format, ...) {
-  if (!g_recorder) return;
+void RecordLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RecordLine(const char* format, ...) {
   char line[160];
   va_list args;
   va_start(args, format);
@@ -102,6 +105,17 @@ void Record(const char* format, ...) {
   va_end(args);
   g_recorder->append(line);
   g_recorder->push_back('\n');
+}
+
+// One line of the call log. The log is off but in tests, and a pass makes
+// hundreds of calls, so the check is made here, inline.
+template <typename... Values>
+inline void Record(const char* format, Values... values) {
+  if (!g_recorder) return;
+  if constexpr (sizeof...(values) == 0)
+    RecordLine("%s", format);
+  else
+    RecordLine(format, values...);
 }
 
 // Writes one pixel: off-screen pixels are dropped, and only a pixel that
@@ -133,19 +147,52 @@ inline uint64_t Load8(const uint8_t* p) {
 
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// The pixels x1..x2 (on the screen, x1 <= x2) of row y in one colour.
+// The first and the last of eight bytes in screen order that is not 0, in
+// a word that is not 0.
+inline int FirstNonZeroByte(uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_ctzll(v) / 8;
+#else
+  return __builtin_clzll(v) / 8;
+#endif
+}
+inline int LastNonZeroByte(uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return 7 - __builtin_clzll(v) / 8;
+#else
+  return 7 - __builtin_ctzll(v) / 8;
+#endif
+}
+
+// For n from 0 to 8, eight bytes in screen order whose first n are 0xFF.
+struct LeadingBytes {
+  uint64_t of[9];
+  LeadingBytes() {
+    for (int n = 0; n <= 8; ++n) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = i < n ? 0xFF : 0x00;
+      std::memcpy(&of[n], bytes, sizeof of[n]);
+    }
+  }
+};
+const LeadingBytes kLeadingBytes;
+
+// The pixels x1..x2 (on the screen, x1 <= x2) of row y in one colour,
+// eight at a time; only words that change are written.
 void FillRun(int y, int x1, int x2, uint8_t colour) {
   uint8_t* row = g_screen + y * kScreenWidth;
   const uint64_t word = kEveryByte * colour;
-  // the first pixel that changes, eight at a time where they are all the same
-  int first = x1;
-  while (first + 8 <= x2 + 1 && Load8(row + first) == word) first += 8;
-  while (first <= x2 && row[first] == colour) ++first;
-  if (first > x2) return;
-  int last = x2;
-  while (last - 7 > first && Load8(row + last - 7) == word) last -= 8;
-  while (row[last] == colour) --last;
-  std::memset(row + first, colour, static_cast<size_t>(last - first + 1));
+  int first = -1, last = -1;
+  for (int x = x1; x <= x2; x += 8) {
+    const int n = x2 - x + 1 < 8 ? x2 - x + 1 : 8;
+    const uint64_t old = Load8(row + x);
+    const uint64_t differs = (old ^ word) & kLeadingBytes.of[n];
+    if (!differs) continue;
+    Store8(row + x, old ^ differs);  // the run's bytes in the colour, the rest as they were
+    if (first < 0) first = x + FirstNonZeroByte(differs);
+    last = x + LastNonZeroByte(differs);
+  }
+  if (first < 0) return;
   g_changed.Add(first, y);
   g_changed.Add(last, y);
 }
@@ -256,7 +303,7 @@ int vga_setmode(int mode) {
   }
   g_open = true;
   // a window opened afresh shows nothing of the screen yet
-  for (uint8_t& pixel : g_screen) pixel = 0;
+  std::memset(g_screen, 0, kScreenPixels);
   g_changed.AddAll();
   g_unshown = false;
   return 0;
@@ -319,9 +366,9 @@ void gl_clearscreen(int colour) {
   Record("gl_clearscreen %d", colour);
   const uint8_t c = static_cast<uint8_t>(colour);
   bool changed = false;
-  for (uint8_t& pixel : g_screen) {
-    if (pixel != c) {
-      pixel = c;
+  for (int i = 0; i < kScreenPixels; ++i) {
+    if (g_screen[i] != c) {
+      g_screen[i] = c;
       changed = true;
     }
   }
