@@ -177,24 +177,50 @@ struct LeadingBytes {
 };
 const LeadingBytes kLeadingBytes;
 
-// The pixels x1..x2 (on the screen, x1 <= x2) of row y in one colour,
-// eight at a time; only words that change are written.
-void FillRun(int y, int x1, int x2, uint8_t colour) {
-  uint8_t* row = g_screen + y * kScreenWidth;
-  const uint64_t word = kEveryByte * colour;
-  int first = -1, last = -1;
-  for (int x = x1; x <= x2; x += 8) {
-    const int n = x2 - x + 1 < 8 ? x2 - x + 1 : 8;
-    const uint64_t old = Load8(row + x);
-    const uint64_t differs = (old ^ word) & kLeadingBytes.of[n];
-    if (!differs) continue;
-    Store8(row + x, old ^ differs);  // the run's bytes in the colour, the rest as they were
-    if (first < 0) first = x + FirstNonZeroByte(differs);
-    last = x + LastNonZeroByte(differs);
+// The bounds of the pixels one drawing changed, added to the changed area
+// once at its end.
+struct Changes {
+  int left = kScreenWidth, right = -1, top = kScreenHeight, bottom = -1;
+  void Row(int first, int last, int y) {
+    if (first < left) left = first;
+    if (last > right) right = last;
+    if (y < top) top = y;
+    bottom = y;  // rows are written top to bottom
   }
-  if (first < 0) return;
-  g_changed.Add(first, y);
-  g_changed.Add(last, y);
+  void AddToChangedArea() const {
+    if (right < 0) return;
+    g_changed.Add(left, top);
+    g_changed.Add(right, bottom);
+  }
+};
+
+// Up to eight pixels of row y from x, those where `mask` is 0xFF, in the
+// colour `word` repeats; written only when one of them changes.
+inline void FillWord(int x, int y, uint64_t mask, uint64_t word, Changes* changes) {
+  uint8_t* at = g_screen + y * kScreenWidth + x;
+  const uint64_t old = Load8(at);
+  const uint64_t differs = (old ^ word) & mask;
+  if (!differs) return;
+  Store8(at, old ^ differs);  // the masked bytes in the colour, the rest as they were
+  changes->Row(x + FirstNonZeroByte(differs), x + LastNonZeroByte(differs), y);
+}
+
+// The pixels x1..x2 (on the screen, x1 <= x2) of rows y1..y2 (on the
+// screen) in one colour, eight at a time, top to bottom.
+void FillRows(int x1, int x2, int y1, int y2, uint8_t colour) {
+  const uint64_t word = kEveryByte * colour;
+  Changes changes;
+  if (x2 - x1 < 8) {  // one word a row: a cell, a short line
+    const uint64_t mask = kLeadingBytes.of[x2 - x1 + 1];
+    for (int y = y1; y <= y2; ++y) FillWord(x1, y, mask, word, &changes);
+  } else {
+    for (int y = y1; y <= y2; ++y) {
+      int x = x1;
+      for (; x + 7 <= x2; x += 8) FillWord(x, y, ~uint64_t{0}, word, &changes);
+      if (x <= x2) FillWord(x, y, kLeadingBytes.of[x2 - x + 1], word, &changes);
+    }
+  }
+  changes.AddToChangedArea();
 }
 
 // The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
@@ -395,7 +421,7 @@ void gl_line(int x1, int y1, int x2, int y2, int colour) {
     if (static_cast<unsigned>(y1) >= static_cast<unsigned>(kScreenHeight)) return;
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
-    if (left <= right) FillRun(y1, left, right, c);
+    if (left <= right) FillRows(left, right, y1, y1, c);
     return;
   }
   if (x1 == x2) {
@@ -432,8 +458,7 @@ void gl_fillbox(int x, int y, int width, int height, int colour) {
   const int top = static_cast<int>(std::max<int64_t>(y, 0));
   const int right = static_cast<int>(std::min<int64_t>(int64_t{x} + width, kScreenWidth)) - 1;
   const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + height, kScreenHeight)) - 1;
-  if (left > right) return;
-  for (int row = top; row <= bottom; ++row) FillRun(row, left, right, c);
+  if (left <= right && top <= bottom) FillRows(left, right, top, bottom, c);
 }
 
 void gl_circle(int x, int y, int radius, int colour) {
