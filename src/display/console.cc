@@ -33,10 +33,15 @@ class ChangedArea {
     if (y < top_) top_ = y;
     if (y > bottom_) bottom_ = y;
   }
-  void AddAll() {
-    Add(0, 0);
-    Add(kScreenWidth - 1, kScreenHeight - 1);
+  // The rectangle from (left, top) to (right, bottom), both included.
+  void Add(int left, int top, int right, int bottom) {
+    added_ = true;
+    if (left < left_) left_ = left;
+    if (right > right_) right_ = right;
+    if (top < top_) top_ = top;
+    if (bottom > bottom_) bottom_ = bottom;
   }
+  void AddAll() { Add(0, 0, kScreenWidth - 1, kScreenHeight - 1); }
   // Whether anything was added since the last call.
   bool TakeAdded() {
     const bool added = added_;
@@ -151,16 +156,16 @@ inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 // a word that is not 0.
 inline int FirstNonZeroByte(uint64_t v) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return __builtin_ctzll(v) / 8;
+  return __builtin_ctzll(v) >> 3;
 #else
-  return __builtin_clzll(v) / 8;
+  return __builtin_clzll(v) >> 3;
 #endif
 }
 inline int LastNonZeroByte(uint64_t v) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return 7 - __builtin_clzll(v) / 8;
+  return (63 - __builtin_clzll(v)) >> 3;
 #else
-  return 7 - __builtin_ctzll(v) / 8;
+  return 7 - (__builtin_ctzll(v) >> 3);
 #endif
 }
 
@@ -188,9 +193,7 @@ struct Changes {
     bottom = y;  // rows are written top to bottom
   }
   void AddToChangedArea() const {
-    if (right < 0) return;
-    g_changed.Add(left, top);
-    g_changed.Add(right, bottom);
+    if (right >= 0) g_changed.Add(left, top, right, bottom);
   }
 };
 
@@ -207,7 +210,8 @@ inline void FillWord(int x, int y, uint64_t mask, uint64_t word, Changes* change
 
 // The pixels x1..x2 (on the screen, x1 <= x2) of rows y1..y2 (on the
 // screen) in one colour, eight at a time, top to bottom.
-void FillRows(int x1, int x2, int y1, int y2, uint8_t colour) {
+inline __attribute__((always_inline)) void FillRows(int x1, int x2, int y1, int y2,
+                                                    uint8_t colour) {
   const uint64_t word = kEveryByte * colour;
   Changes changes;
   if (x2 - x1 < 8) {  // one word a row: a cell, a short line
@@ -224,7 +228,7 @@ void FillRows(int x1, int x2, int y1, int y2, uint8_t colour) {
 }
 
 // The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
-void FillColumn(int x, int y1, int y2, uint8_t colour) {
+inline void FillColumn(int x, int y1, int y2, uint8_t colour) {
   int first = -1, last = -1;
   uint8_t* pixel = g_screen + y1 * kScreenWidth + x;
   for (int y = y1; y <= y2; ++y, pixel += kScreenWidth) {
@@ -233,9 +237,7 @@ void FillColumn(int x, int y1, int y2, uint8_t colour) {
     if (first < 0) first = y;
     last = y;
   }
-  if (first < 0) return;
-  g_changed.Add(x, first);
-  g_changed.Add(x, last);
+  if (first >= 0) g_changed.Add(x, first, x, last);
 }
 
 // For each byte b, eight bytes in screen order that are 0xFF where bit
@@ -262,13 +264,7 @@ inline void WriteGlyphRow(int x, int y, unsigned char bits, bool masked) {
   const uint64_t now = ((kEveryByte * g_text_foreground) & ink) | (around & ~ink);
   if (now == old) return;
   Store8(at, now);
-  uint8_t changed[8];
-  Store8(changed, now ^ old);
-  int first = 0, last = 7;
-  while (!changed[first]) ++first;
-  while (!changed[last]) --last;
-  g_changed.Add(x + first, y);
-  g_changed.Add(x + last, y);
+  g_changed.Add(x + FirstNonZeroByte(now ^ old), y, x + LastNonZeroByte(now ^ old), y);
 }
 
 // One pixel at a time: any font, and glyphs that reach past the screen.
