@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "display/backend.h"
 #include "display/console_recorder.h"
@@ -229,15 +230,43 @@ inline __attribute__((always_inline)) void FillRows(int x1, int x2, int y1, int 
 
 // The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
 inline void FillColumn(int x, int y1, int y2, uint8_t colour) {
-  int first = -1, last = -1;
   uint8_t* pixel = g_screen + y1 * kScreenWidth + x;
-  for (int y = y1; y <= y2; ++y, pixel += kScreenWidth) {
+  int y = y1;
+  // up to the first pixel that changes, then on to the last one
+  while (*pixel == colour) {
+    if (++y > y2) return;
+    pixel += kScreenWidth;
+  }
+  const int first = y;
+  int last = y;
+  for (; y <= y2; ++y, pixel += kScreenWidth) {
     if (*pixel == colour) continue;
     *pixel = colour;
-    if (first < 0) first = y;
     last = y;
   }
-  if (first >= 0) g_changed.Add(x, first, x, last);
+  g_changed.Add(x, first, x, last);
+}
+
+// Bresenham from the first end point to the second, both included, one
+// pixel at a time; kept apart so that rows and columns pay nothing for it.
+__attribute__((noinline)) void PlotSlantedLine(int x1, int y1, int x2, int y2, uint8_t c) {
+  // Bresenham from the first end point to the second, both included
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    Plot(x1, y1, c);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
 }
 
 // For each byte b, eight bytes in screen order that are 0xFF where bit
@@ -415,46 +444,37 @@ void gl_line(int x1, int y1, int x2, int y2, int colour) {
   // a row or a column is the same set of pixels as Bresenham's, clipped once
   if (y1 == y2) {
     if (static_cast<unsigned>(y1) >= static_cast<unsigned>(kScreenHeight)) return;
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
+    int left = x1, right = x2;
+    if (left > right) std::swap(left, right);
+    if (left < 0) left = 0;
+    if (right > kScreenWidth - 1) right = kScreenWidth - 1;
     if (left <= right) FillRows(left, right, y1, y1, c);
     return;
   }
   if (x1 == x2) {
     if (static_cast<unsigned>(x1) >= static_cast<unsigned>(kScreenWidth)) return;
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+    int top = y1, bottom = y2;
+    if (top > bottom) std::swap(top, bottom);
+    if (top < 0) top = 0;
+    if (bottom > kScreenHeight - 1) bottom = kScreenHeight - 1;
     if (top <= bottom) FillColumn(x1, top, bottom, c);
     return;
   }
-  // Bresenham from the first end point to the second, both included
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    Plot(x1, y1, c);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+  PlotSlantedLine(x1, y1, x2, y2, c);
 }
 
 void gl_fillbox(int x, int y, int width, int height, int colour) {
   Record("gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
   const uint8_t c = static_cast<uint8_t>(colour);
   // clipped once, then row by row; 64 bits so that no end overflows
-  const int left = static_cast<int>(std::max<int64_t>(x, 0));
-  const int top = static_cast<int>(std::max<int64_t>(y, 0));
-  const int right = static_cast<int>(std::min<int64_t>(int64_t{x} + width, kScreenWidth)) - 1;
-  const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + height, kScreenHeight)) - 1;
-  if (left <= right && top <= bottom) FillRows(left, right, top, bottom, c);
+  int64_t left = x, top = y, right = int64_t{x} + width - 1, bottom = int64_t{y} + height - 1;
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > kScreenWidth - 1) right = kScreenWidth - 1;
+  if (bottom > kScreenHeight - 1) bottom = kScreenHeight - 1;
+  if (left <= right && top <= bottom)
+    FillRows(static_cast<int>(left), static_cast<int>(right), static_cast<int>(top),
+             static_cast<int>(bottom), c);
 }
 
 void gl_circle(int x, int y, int radius, int colour) {
