@@ -1,7 +1,6 @@
 // The console core: the one 640 x 480 screen of palette indices, every
 // drawing operation over it with clipping in one place, and the mouse and
 // key state. Where the screen is shown is the linked backend's business.
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -250,7 +249,6 @@ inline void FillColumn(int x, int y1, int y2, uint8_t colour) {
 // Bresenham from the first end point to the second, both included, one
 // pixel at a time; kept apart so that rows and columns pay nothing for it.
 __attribute__((noinline)) void PlotSlantedLine(int x1, int y1, int x2, int y2, uint8_t c) {
-  // Bresenham from the first end point to the second, both included
   const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
   const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
