@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "display/backend.h"
 #include "display/console_recorder.h"
@@ -13,7 +15,11 @@
 
 namespace {
 
-uint8_t g_screen[kScreenWidth * kScreenHeight];
+constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
+// Seven bytes more than the screen: a run that ends in the last row may be
+// read eight bytes at a time and written back, its bytes past the run as
+// they were.
+uint8_t g_screen[kScreenPixels + 7];
 
 // The bounds of the pixels changed since the last present, so that the
 // window shows again only that part of the screen.
@@ -27,10 +33,15 @@ class ChangedArea {
     if (y < top_) top_ = y;
     if (y > bottom_) bottom_ = y;
   }
-  void AddAll() {
-    Add(0, 0);
-    Add(kScreenWidth - 1, kScreenHeight - 1);
+  // The rectangle from (left, top) to (right, bottom), both included.
+  void Add(int left, int top, int right, int bottom) {
+    added_ = true;
+    if (left < left_) left_ = left;
+    if (right > right_) right_ = right;
+    if (top < top_) top_ = top;
+    if (bottom > bottom_) bottom_ = bottom;
   }
+  void AddAll() { Add(0, 0, kScreenWidth - 1, kScreenHeight - 1); }
   // Whether anything was added since the last call.
   bool TakeAdded() {
     const bool added = added_;
@@ -90,9 +101,8 @@ std::string g_failure;
 
 std::string* g_recorder = nullptr;
 
-void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Record(const char* format, ...) {
-  if (!g_recorder) return;
+void RecordLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RecordLine(const char* format, ...) {
   char line[160];
   va_list args;
   va_start(args, format);
@@ -102,7 +112,19 @@ void Record(const char* format, ...) {
   g_recorder->push_back('\n');
 }
 
-// the only place that writes a pixel: off-screen pixels are dropped
+// One line of the call log. The log is off but in tests, and a pass makes
+// hundreds of calls, so the check is made here, inline.
+template <typename... Values>
+inline void Record(const char* format, Values... values) {
+  if (!g_recorder) return;
+  if constexpr (sizeof...(values) == 0)
+    RecordLine("%s", format);
+  else
+    RecordLine(format, values...);
+}
+
+// Writes one pixel: off-screen pixels are dropped, and only a pixel that
+// really changes counts as changed.
 inline void Plot(int x, int y, uint8_t colour) {
   if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight))
@@ -114,10 +136,166 @@ inline void Plot(int x, int y, uint8_t colour) {
   }
 }
 
-void DrawGlyph(int x, int y, unsigned char code) {
-  const int bytes_per_row = (g_font_width + 7) / 8;
-  const unsigned char* rows = g_font + code * bytes_per_row * g_font_height;
-  const bool masked = g_write_mode & kWriteMasked;
+// ------------------------------------------------- runs of pixels at once
+//
+// The same pixels and the same changed area as plotting one pixel at a time:
+// the changed area is a bounding box, so adding the first and the last pixel
+// that really changed in a row or column adds as much as adding each.
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// The first and the last of eight bytes in screen order that is not 0, in
+// a word that is not 0.
+inline int FirstNonZeroByte(uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_ctzll(v) >> 3;
+#else
+  return __builtin_clzll(v) >> 3;
+#endif
+}
+inline int LastNonZeroByte(uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return (63 - __builtin_clzll(v)) >> 3;
+#else
+  return 7 - (__builtin_ctzll(v) >> 3);
+#endif
+}
+
+// For n from 0 to 8, eight bytes in screen order whose first n are 0xFF.
+struct LeadingBytes {
+  uint64_t of[9];
+  LeadingBytes() {
+    for (int n = 0; n <= 8; ++n) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = i < n ? 0xFF : 0x00;
+      std::memcpy(&of[n], bytes, sizeof of[n]);
+    }
+  }
+};
+const LeadingBytes kLeadingBytes;
+
+// The bounds of the pixels one drawing changed, added to the changed area
+// once at its end.
+struct Changes {
+  int left = kScreenWidth, right = -1, top = kScreenHeight, bottom = -1;
+  void Row(int first, int last, int y) {
+    if (first < left) left = first;
+    if (last > right) right = last;
+    if (y < top) top = y;
+    bottom = y;  // rows are written top to bottom
+  }
+  void AddToChangedArea() const {
+    if (right >= 0) g_changed.Add(left, top, right, bottom);
+  }
+};
+
+// Up to eight pixels of row y from x, those where `mask` is 0xFF, in the
+// colour `word` repeats; written only when one of them changes.
+inline void FillWord(int x, int y, uint64_t mask, uint64_t word, Changes* changes) {
+  uint8_t* at = g_screen + y * kScreenWidth + x;
+  const uint64_t old = Load8(at);
+  const uint64_t differs = (old ^ word) & mask;
+  if (!differs) return;
+  Store8(at, old ^ differs);  // the masked bytes in the colour, the rest as they were
+  changes->Row(x + FirstNonZeroByte(differs), x + LastNonZeroByte(differs), y);
+}
+
+// The pixels x1..x2 (on the screen, x1 <= x2) of rows y1..y2 (on the
+// screen) in one colour, eight at a time, top to bottom.
+inline __attribute__((always_inline)) void FillRows(int x1, int x2, int y1, int y2,
+                                                    uint8_t colour) {
+  const uint64_t word = kEveryByte * colour;
+  Changes changes;
+  if (x2 - x1 < 8) {  // one word a row: a cell, a short line
+    const uint64_t mask = kLeadingBytes.of[x2 - x1 + 1];
+    for (int y = y1; y <= y2; ++y) FillWord(x1, y, mask, word, &changes);
+  } else {
+    for (int y = y1; y <= y2; ++y) {
+      int x = x1;
+      for (; x + 7 <= x2; x += 8) FillWord(x, y, ~uint64_t{0}, word, &changes);
+      if (x <= x2) FillWord(x, y, kLeadingBytes.of[x2 - x + 1], word, &changes);
+    }
+  }
+  changes.AddToChangedArea();
+}
+
+// The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
+inline void FillColumn(int x, int y1, int y2, uint8_t colour) {
+  uint8_t* pixel = g_screen + y1 * kScreenWidth + x;
+  int y = y1;
+  // up to the first pixel that changes, then on to the last one
+  while (*pixel == colour) {
+    if (++y > y2) return;
+    pixel += kScreenWidth;
+  }
+  const int first = y;
+  int last = y;
+  for (; y <= y2; ++y, pixel += kScreenWidth) {
+    if (*pixel == colour) continue;
+    *pixel = colour;
+    last = y;
+  }
+  g_changed.Add(x, first, x, last);
+}
+
+// Bresenham from the first end point to the second, both included, one
+// pixel at a time; kept apart so that rows and columns pay nothing for it.
+__attribute__((noinline)) void PlotSlantedLine(int x1, int y1, int x2, int y2, uint8_t c) {
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    Plot(x1, y1, c);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+// For each byte b, eight bytes in screen order that are 0xFF where bit
+// 7 - i of b is set: a glyph row's bits spread over its eight pixels.
+struct InkMasks {
+  uint64_t of[256];
+  InkMasks() {
+    for (int b = 0; b < 256; ++b) {
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = (b & (0x80 >> i)) ? 0xFF : 0x00;
+      std::memcpy(&of[b], bytes, sizeof of[b]);
+    }
+  }
+};
+const InkMasks kInkMasks;
+
+// Eight pixels of row y from x (all on the screen): the glyph row's ink in
+// the foreground, the rest in the background unless `masked` keeps it.
+inline void WriteGlyphRow(int x, int y, unsigned char bits, bool masked) {
+  uint8_t* at = g_screen + y * kScreenWidth + x;
+  const uint64_t ink = kInkMasks.of[bits];
+  const uint64_t old = Load8(at);
+  const uint64_t around = masked ? old : kEveryByte * g_text_background;
+  const uint64_t now = ((kEveryByte * g_text_foreground) & ink) | (around & ~ink);
+  if (now == old) return;
+  Store8(at, now);
+  g_changed.Add(x + FirstNonZeroByte(now ^ old), y, x + LastNonZeroByte(now ^ old), y);
+}
+
+// One pixel at a time: any font, and glyphs that reach past the screen.
+void DrawGlyphByPixels(int x, int y, const unsigned char* rows, int bytes_per_row, bool masked) {
   for (int r = 0; r < g_font_height; ++r) {
     for (int c = 0; c < g_font_width; ++c) {
       const bool ink = rows[r * bytes_per_row + c / 8] & (0x80 >> (c % 8));
@@ -127,6 +305,20 @@ void DrawGlyph(int x, int y, unsigned char code) {
         Plot(x + c, y + r, g_text_background);
     }
   }
+}
+
+void DrawGlyph(int x, int y, unsigned char code) {
+  const int bytes_per_row = (g_font_width + 7) / 8;
+  const unsigned char* rows = g_font + code * bytes_per_row * g_font_height;
+  const bool masked = g_write_mode & kWriteMasked;
+  if (g_font_width != 8 || x < 0 || x > kScreenWidth - 8) {
+    DrawGlyphByPixels(x, y, rows, bytes_per_row, masked);
+    return;
+  }
+  // rows above and below the screen are dropped whole
+  const int first = y < 0 ? -y : 0;
+  const int end = y + g_font_height > kScreenHeight ? kScreenHeight - y : g_font_height;
+  for (int r = first; r < end; ++r) WriteGlyphRow(x, y + r, rows[r], masked);
 }
 
 }  // namespace
@@ -160,7 +352,7 @@ int vga_setmode(int mode) {
   }
   g_open = true;
   // a window opened afresh shows nothing of the screen yet
-  for (uint8_t& pixel : g_screen) pixel = 0;
+  std::memset(g_screen, 0, kScreenPixels);
   g_changed.AddAll();
   g_unshown = false;
   return 0;
@@ -223,9 +415,9 @@ void gl_clearscreen(int colour) {
   Record("gl_clearscreen %d", colour);
   const uint8_t c = static_cast<uint8_t>(colour);
   bool changed = false;
-  for (uint8_t& pixel : g_screen) {
-    if (pixel != c) {
-      pixel = c;
+  for (int i = 0; i < kScreenPixels; ++i) {
+    if (g_screen[i] != c) {
+      g_screen[i] = c;
       changed = true;
     }
   }
@@ -247,30 +439,40 @@ int gl_getpixel(int x, int y) {
 void gl_line(int x1, int y1, int x2, int y2, int colour) {
   Record("gl_line %d %d %d %d %d", x1, y1, x2, y2, colour);
   const uint8_t c = static_cast<uint8_t>(colour);
-  // Bresenham from the first end point to the second, both included
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    Plot(x1, y1, c);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
+  // a row or a column is the same set of pixels as Bresenham's, clipped once
+  if (y1 == y2) {
+    if (static_cast<unsigned>(y1) >= static_cast<unsigned>(kScreenHeight)) return;
+    int left = x1, right = x2;
+    if (left > right) std::swap(left, right);
+    if (left < 0) left = 0;
+    if (right > kScreenWidth - 1) right = kScreenWidth - 1;
+    if (left <= right) FillRows(left, right, y1, y1, c);
+    return;
   }
+  if (x1 == x2) {
+    if (static_cast<unsigned>(x1) >= static_cast<unsigned>(kScreenWidth)) return;
+    int top = y1, bottom = y2;
+    if (top > bottom) std::swap(top, bottom);
+    if (top < 0) top = 0;
+    if (bottom > kScreenHeight - 1) bottom = kScreenHeight - 1;
+    if (top <= bottom) FillColumn(x1, top, bottom, c);
+    return;
+  }
+  PlotSlantedLine(x1, y1, x2, y2, c);
 }
 
 void gl_fillbox(int x, int y, int width, int height, int colour) {
   Record("gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
   const uint8_t c = static_cast<uint8_t>(colour);
-  for (int row = y; row < y + height; ++row)
-    for (int col = x; col < x + width; ++col) Plot(col, row, c);
+  // clipped once, then row by row; 64 bits so that no end overflows
+  int64_t left = x, top = y, right = int64_t{x} + width - 1, bottom = int64_t{y} + height - 1;
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > kScreenWidth - 1) right = kScreenWidth - 1;
+  if (bottom > kScreenHeight - 1) bottom = kScreenHeight - 1;
+  if (left <= right && top <= bottom)
+    FillRows(static_cast<int>(left), static_cast<int>(right), static_cast<int>(top),
+             static_cast<int>(bottom), c);
 }
 
 void gl_circle(int x, int y, int radius, int colour) {

@@ -36,7 +36,7 @@ void gl_setwritemode(int mode);
 void gl_setfontcolors(int background, int foreground);
 
 // Every colour argument is used by its low 8 bits. Pixels outside the
-// screen are dropped one by one.
+// screen are dropped.
 void gl_write(int x, int y, const char* text);
 void gl_clearscreen(int colour);
 void gl_setpixel(int x, int y, int colour);

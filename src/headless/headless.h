@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ int StepsLeft();
 // lost (backend::ReportFailure, "headless: ..."), so that the screen ends
 // and a test never hangs. Whether that happened since SetScript:
 bool ScriptRanOut();
+
+// For a test that follows every pass: `on_poll` runs at each poll for a
+// mouse event, before a step is taken, with whether a window could wait
+// there; `on_present` at each present, with its rectangle, before the
+// window copies it. Empty functions (the default) watch nothing.
+struct PassWatcher {
+  std::function<void(bool may_wait)> on_poll;
+  std::function<void(const backend::ScreenRect& changed)> on_present;
+};
+void WatchPasses(PassWatcher watcher);
 
 // What the backend saw: whether the screen is shown, how often it was
 // presented, whether the mouse was closed and where it was put last.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/backend.h"
@@ -29,6 +30,7 @@ bool g_mouse_closed = false;
 int g_moved_x = -1;
 int g_moved_y = -1;
 std::vector<headless::Message> g_messages;
+headless::PassWatcher g_watcher;
 
 // far more polls than any loop makes before it looks at its keyboard
 constexpr int kPollBudget = 1000;
@@ -78,6 +80,7 @@ int MovedMouseX() { return g_moved_x; }
 int MovedMouseY() { return g_moved_y; }
 const std::vector<Message>& ShownMessages() { return g_messages; }
 void ForgetMessages() { g_messages.clear(); }
+void WatchPasses(PassWatcher watcher) { g_watcher = std::move(watcher); }
 
 }  // namespace headless
 
@@ -108,6 +111,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
                  changed.x, changed.y, changed.w, changed.h);
     std::abort();
   }
+  if (g_watcher.on_present) g_watcher.on_present(changed);
   ++g_present_count;
   g_last_presented = changed;
   for (int y = changed.y; y < changed.y + changed.h; ++y) {
@@ -119,6 +123,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
 // the script's idle steps stand for the passes in which a window would wait
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   g_last_poll_may_wait = may_wait;
+  if (g_watcher.on_poll) g_watcher.on_poll(may_wait);
   if (g_script.empty()) {
     Stop("the input script ran out");
     return false;
