@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "files/file_system.h"
 #include "files/replace_file.h"
 #include "store/store.h"
 #include "store/store_paths.h"
@@ -84,11 +85,7 @@ bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, 
   if (out.get() < 0 || fstat(out.get(), &st) != 0) return fail(Step::kWrite, errno);
   const off_t span = std::max(length, st.st_size);
   if (!FitsFileSizeLimit(span)) return fail(Step::kWrite, EFBIG, "over the file size limit");
-  int reserved;
-  do {
-    reserved = fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, span);
-  } while (reserved != 0 && errno == EINTR);
-  if (reserved != 0) return fail(Step::kReserve, errno);
+  if (ReserveSpace(out.get(), span) != 0) return fail(Step::kReserve, errno);
   char buffer[65536];
   for (off_t at = 0; at < span;) {
     ssize_t n = at < length ? ReadContent(text, buffer, sizeof buffer, at)
@@ -100,7 +97,7 @@ bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, 
     at += n;
   }
   if (ftruncate(out.get(), length) != 0) return fail(Step::kWrite, errno);
-  if (fsync(out.get()) != 0) return fail(Step::kFlush, errno);
+  if (FlushFile(out.get()) != 0) return fail(Step::kFlush, errno);
   if (close(out.release()) != 0) return fail(Step::kClose, errno);
   return true;
 }

@@ -1,0 +1,23 @@
+// The few file system calls in which the places objedit runs differ: Linux
+// and the browser (whose files live in memory until they are copied to its
+// storage). Exactly one implementation is linked.
+#pragma once
+
+#include <sys/types.h>
+
+// Renames `from` to `to` in the open folder `dir` only where no file is
+// named `to`: 0, or -1 with errno (EEXIST when one is).
+int RenameNoReplace(int dir, const char* from, const char* to);
+
+// Reserves the space for the first `length` bytes of the open file `fd`
+// without changing its size, so that writing them cannot run out of
+// space: 0, or -1 with errno.
+int ReserveSpace(int fd, off_t length);
+
+// Makes the bytes written to the open file `fd` durable: 0, or -1 with
+// errno.
+int FlushFile(int fd);
+
+// Makes the names in the open folder `dir` (new, renamed, removed) durable:
+// 0, or -1 with errno.
+int FlushFolder(int dir);
