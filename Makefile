@@ -55,8 +55,9 @@ web: deps-web $(WEB_BUILD)/Makefile
 web-serve: web
 	python3 scripts/serve-web $(WEB_BUILD)/site $(WEB_PORT)
 
-# everything: the programs, every test, the benchmarks and the fuzzer
-test-fast: $(BUILD)/Makefile
+# everything: the programs, every test, the benchmarks and the fuzzer; the
+# web version first, for the browser tests
+test-fast: web $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
