@@ -21,3 +21,9 @@ int FlushFile(int fd);
 // Makes the names in the open folder `dir` (new, renamed, removed) durable:
 // 0, or -1 with errno.
 int FlushFolder(int dir);
+
+// For a file put in place without a flush: makes it outlive the program,
+// its crash included (not the machine's): 0, or -1 with errno. On Linux
+// the kernel keeps it already; the browser keeps only what is copied to
+// its storage.
+int OutliveProgram(int dir);

@@ -29,3 +29,5 @@ int ReserveSpace(int fd, off_t length) {
 int FlushFile(int fd) { return fsync(fd); }
 
 int FlushFolder(int dir) { return fsync(dir); }
+
+int OutliveProgram(int) { return 0; }

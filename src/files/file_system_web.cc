@@ -47,3 +47,5 @@ int ReserveSpace(int, off_t) { return 0; }
 int FlushFile(int) { return CopyOrFail(); }
 
 int FlushFolder(int) { return CopyOrFail(); }
+
+int OutliveProgram(int) { return CopyOrFail(); }

@@ -125,7 +125,7 @@ bool FileReplacement::CommitNew(const std::string& name, Failure* failure) {
     return false;
   }
   temp_.clear();
-  if (flush_ && FlushFolder(dir_) != 0) {
+  if (flush_ ? FlushFolder(dir_) != 0 : OutliveProgram(dir_) != 0) {
     *failure = MakeFailure(Step::kFlushFolder, shown_, errno);
     return false;
   }
@@ -137,7 +137,7 @@ bool FileReplacement::Commit(Failure* failure) {
   if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
     return Fail(Step::kRename, errno, failure);
   temp_.clear();
-  if (flush_ && FlushFolder(dir_) != 0) {
+  if (flush_ ? FlushFolder(dir_) != 0 : OutliveProgram(dir_) != 0) {
     *failure = MakeFailure(Step::kFlushFolder, shown_, errno);
     return false;
   }

@@ -14,6 +14,7 @@
 #include "display/backend.h"
 #include "display/vga.h"
 #include "image/palette.h"
+#include "web/page_requests.h"
 
 namespace {
 
@@ -94,9 +95,14 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   PagePresent(screen, changed.x, changed.y, changed.w, changed.h);
 }
 
+// the page's requests are served here too, between two passes
 bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
+  page_requests::Serve();
   if (g_mouse_closed) return false;
-  if (may_wait && !PageInputWaiting()) PageWaitForInput();
+  if (may_wait && !PageInputWaiting()) {
+    PageWaitForInput();
+    page_requests::Serve();
+  }
   int taken[3];
   if (!PageTakeMouse(taken)) return false;
   *event = MouseEvent{taken[0], taken[1], taken[2] != 0};

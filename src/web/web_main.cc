@@ -12,6 +12,8 @@
 #include "screens/flow.h"
 #include "screens/way_out.h"
 #include "store/store.h"
+#include "web/page_requests.h"
+#include "web/store_requests.h"
 
 namespace {
 
@@ -50,7 +52,9 @@ int main() {
   unsetenv("XDG_STATE_HOME");
   if (chdir(kHome) != 0) std::perror(kHome);
   backend::SetWindowTitle("objedit");
+  page_requests::SetHandler(ServeStoreRequest);
   const int status = LeaveProgram(RunFlow(kStoreName));
   FlowEnded(status);
-  return status;
+  // the page's buttons still reach the store until it starts again
+  for (;;) page_requests::WaitAndServe();
 }

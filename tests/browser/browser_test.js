@@ -68,15 +68,20 @@ async function launch(profile) {
   return browser;
 }
 
-// Ends the browser and every process of its group, by the browser's pid.
-async function end(browser) {
-  const pid = browser.process().pid;
-  await browser.close().catch(() => {});
+// Kills the browser's process group (puppeteer starts it as its own) by
+// the browser's pid, at once: as a crash or a power cut would end it.
+function kill(browser) {
   try {
-    process.kill(-pid, "SIGKILL");
+    process.kill(-browser.process().pid, "SIGKILL");
   } catch (error) {
     if (error.code !== "ESRCH") throw error;
   }
+}
+
+// Ends the browser and every process of its group.
+async function end(browser) {
+  await browser.close().catch(() => {});
+  kill(browser);
 }
 
 async function open(browser, url) {
@@ -269,6 +274,76 @@ test("a new picture painted and saved shows the headless screens, downloads as t
     await session.look("the main menu again");
     await session.click(300, 183);  // Open Object
     await session.look("the open dialog's previews of the saved store");
+  } finally {
+    await end(browser);
+  }
+});
+
+test("two strokes, then the browser killed: the kept pictures list the unsaved picture, and " +
+     "putting it back as wall gives both strokes", async () => {
+  const profile = path.join(work, "profile-killed");
+  const reference = fs.mkdtempSync(path.join(work, "reference."));
+  const downloads = fs.mkdtempSync(path.join(work, "downloads."));
+  let browser = await launch(profile);
+  try {
+    const page = await open(browser, url);
+    const session = new Session(page, palette, reference);
+    await session.click(300, 152);  // New Object
+    await session.click(360, 25);   // red
+    await session.click(287, 290);  // cell (1, 0): the first stroke
+    await session.click(520, 80);   // yellow, palette button 14
+    await session.click(312, 300);  // cell (6, 2): the second stroke
+    await session.look("two strokes");
+    kill(browser);
+    await new Promise((resolve) => browser.process().once("exit", resolve));
+  } finally {
+    kill(browser);
+  }
+  browser = await launch(profile);
+  try {
+    const page = await open(browser, url);
+    await page.click("#kept-pictures");
+    await page.waitForFunction(() => document.getElementById("kept-list").textContent !== "",
+                               { timeout: kWait });
+    const listed = await page.$eval("#kept-list", (element) => element.textContent);
+    assert.match(listed, /^\s*1 .*unsaved/m, `the newest kept picture is the unsaved one:\n${listed}`);
+    await page.select("#restore-kind", "wall");
+    await page.click("#restore button");
+    await page.waitForFunction(() => document.getElementById("lines").textContent !== "",
+                               { timeout: kWait });
+    const wall = new Array(kCells).fill(0);
+    wall[1 * 12 + 0] = 4;
+    wall[6 * 12 + 2] = 14;
+    const want = storeText([wall, new Array(kCells).fill(0), new Array(kCells).fill(0)]);
+    assert.ok((await downloadStore(page, downloads)).equals(want), "the store after the restore");
+  } finally {
+    await end(browser);
+  }
+});
+
+test("a file that is no store is refused with a line, and the store stays as it was",
+     async () => {
+  const profile = path.join(work, "profile-refused");
+  const browser = await launch(profile);
+  try {
+    const page = await open(browser, url);
+    const session = new Session(page, palette, fs.mkdtempSync(path.join(work, "reference.")));
+    await session.click(300, 152);  // New Object
+    await session.key("a");
+    await session.press(250, 245);  // saved as wall, all black
+    await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
+    await page.mouse.up();
+    const before = await page.evaluate(() => Array.from(Module.FS.readFile("/home/objedit/objects")));
+    const notStore = path.join(work, "picture.txt");
+    fs.writeFileSync(notStore, "a picture of a wall\n");
+    const chooser = await page.$("#open-objects-file");
+    await chooser.uploadFile(notStore);
+    await page.waitForFunction(() => document.getElementById("lines").textContent !== "",
+                               { timeout: kWait });
+    const line = await page.$eval("#lines", (element) => element.textContent);
+    assert.match(line, /^objedit: cannot open picture\.txt: it is no objects store/, line);
+    const after = await page.evaluate(() => Array.from(Module.FS.readFile("/home/objedit/objects")));
+    assert.deepEqual(after, before, "the store changed");
   } finally {
     await end(browser);
   }

@@ -47,6 +47,7 @@ const keys = [];
 let wake = null;       // resolves objedit's wait for input
 let waiting = null;    // resolves the page's own wait for objedit to wait (tests)
 let mouseClosed = false;
+const requests = [];   // the buttons' requests, served by objedit between two passes
 let screenOpen = false;
 
 function woke() {
@@ -132,7 +133,12 @@ Module.objeditPage = {
   takeKey() { return keys.shift() || 0; },
   inputWaiting() { return mouseEvents.length > 0 || keys.length > 0; },
 
+  requestSize() { return requests.length > 0 ? requests[0].bytes.length : -1; },
+  request() { return requests[0]; },
+  answer(ok, text) { requests.shift().resolve({ ok, text }); },
+
   waitForInput() {
+    if (requests.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -173,7 +179,8 @@ Module.objeditPage = {
   // Resolves once objedit has taken every input and waits for more: what a
   // test waits for before it looks at the screen.
   whenWaiting() {
-    if (wake && mouseEvents.length === 0 && keys.length === 0) return Promise.resolve();
+    if (wake && mouseEvents.length === 0 && keys.length === 0 && requests.length === 0)
+      return Promise.resolve();
     return new Promise((resolve) => { waiting = resolve; });
   },
 };
@@ -219,3 +226,65 @@ if (navigator.storage && navigator.storage.persist) {
               "\"Download objects\" keeps a copy.");
   });
 }
+
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+function ask(verb, argument = "", bytes = new Uint8Array(0)) {
+  return new Promise((resolve) => {
+    requests.push({ verb, argument, bytes, resolve });
+    woke();
+  });
+}
+
+// "Open objects…": the chosen file becomes the store once objedit's reader
+// takes it; the store it replaces is kept in the history first
+const chooser = document.getElementById("open-objects-file");
+document.getElementById("open-objects").addEventListener("click", () => chooser.click());
+chooser.addEventListener("change", async () => {
+  const file = chooser.files[0];
+  chooser.value = "";
+  if (!file) return;
+  const answer = await ask("open", file.name, new Uint8Array(await file.arrayBuffer()));
+  if (answer.text) showLine(answer.text);
+  if (!document.getElementById("kept").hidden) showKept();
+  canvas.focus();
+});
+
+// "Download sheet.png": the sheet objtool export writes, one pixel a cell
+document.getElementById("download-sheet").addEventListener("click", async () => {
+  const answer = await ask("sheet");
+  if (!answer.ok) {
+    showLine(answer.text);
+    return;
+  }
+  const cells = answer.text.trim().split(" ").map(Number);
+  const sheet = document.createElement("canvas");
+  sheet.width = 48;
+  sheet.height = 12;
+  const drawing = sheet.getContext("2d");
+  const pixels = drawing.createImageData(48, 12);
+  new Uint32Array(pixels.data.buffer).set(cells.map((index) => colours[index]));
+  drawing.putImageData(pixels, 0, 0);
+  sheet.toBlob((blob) => download(blob, "sheet.png", "image/png"), "image/png");
+  canvas.focus();
+});
+
+// "Kept pictures": the history as objtool history lists it, and an entry
+// put back as objtool restore N [--kind KIND] does
+async function showKept() {
+  const answer = await ask("history");
+  document.getElementById("kept-list").textContent = answer.text || "Nothing is kept yet.";
+}
+document.getElementById("kept-pictures").addEventListener("click", (event) => {
+  const panel = document.getElementById("kept");
+  panel.hidden = !panel.hidden;
+  event.target.setAttribute("aria-expanded", String(!panel.hidden));
+  if (!panel.hidden) showKept();
+});
+document.getElementById("restore").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const entry = document.getElementById("restore-entry").value;
+  const kind = document.getElementById("restore-kind").value;
+  const answer = await ask("restore", kind ? `${entry} ${kind}` : entry);
+  if (answer.text) showLine(answer.text.trim());
+  showKept();
+});
