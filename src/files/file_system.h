@@ -22,6 +22,15 @@ int FlushFile(int fd);
 // 0, or -1 with errno.
 int FlushFolder(int dir);
 
+// Takes the lock on the open folder `dir` that holds across programs (and
+// across the browser's tabs) without waiting: 0, or -1 with errno
+// (EWOULDBLOCK while another holds it). Under it the folder's files are
+// read as the last holder left them.
+int TryLockFolder(int dir);
+
+// Lets go of the lock TryLockFolder took on `dir`.
+void UnlockFolder(int dir);
+
 // For a file put in place without a flush: makes it outlive the program,
 // its crash included (not the machine's): 0, or -1 with errno. On Linux
 // the kernel keeps it already; the browser keeps only what is copied to

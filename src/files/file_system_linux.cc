@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,16 @@ int ReserveSpace(int fd, off_t length) {
   } while (reserved != 0 && errno == EINTR);
   return reserved;
 }
+
+int TryLockFolder(int dir) {
+  int locked;
+  do {
+    locked = flock(dir, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
+void UnlockFolder(int dir) { flock(dir, LOCK_UN); }
 
 int FlushFile(int fd) { return fsync(fd); }
 

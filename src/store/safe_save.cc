@@ -4,7 +4,6 @@
 // first.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +101,12 @@ bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, 
   return true;
 }
 
+// Lets go of the folder's lock as the save ends, whichever way it ends.
+struct FolderLockRelease {
+  int dir;
+  ~FolderLockRelease() { UnlockFolder(dir); }
+};
+
 std::string Seconds(std::chrono::milliseconds wait) {
   const long long ms = wait.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
@@ -115,11 +120,7 @@ bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + settings.lock_wait;
   for (bool waiting = false;; waiting = true) {
-    int locked;
-    do {
-      locked = flock(dir, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) return true;
+    if (TryLockFolder(dir) == 0) return true;
     if (errno != EWOULDBLOCK) {
       *failure = MakeFailure(Step::kLock, path, errno);
       return false;
@@ -181,6 +182,7 @@ SaveReport Save(const std::string& path,
   UniqueFd dir(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail(MakeFailure(Step::kFolder, path, errno));
   if (!LockFolder(dir.get(), path, settings, &failure)) return fail(failure);
+  const FolderLockRelease release{dir.get()};
 
   // read the old store under the lock, through a read-only open
   StoreScan scan;
@@ -247,7 +249,7 @@ SaveReport Save(const std::string& path,
     if (!file.Commit(&failure)) return fail(failure);
   }
   if (dropped) report.dropped_line = scan.unread_line;
-  return report;  // closing the folder releases the lock
+  return report;
 }
 
 }  // namespace
@@ -265,11 +267,13 @@ bool KeepPicture(const std::string& path, int kind, const ObjectImage& picture, 
   Failure unused;
   if (ResolveLinks(path, &target, &unused))
     dir.reset(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const bool locked = dir.get() >= 0 && flock(dir.get(), LOCK_EX | LOCK_NB) == 0;
+  const bool locked = dir.get() >= 0 && TryLockFolder(dir.get()) == 0;
   const StorePictures copies = {picture, picture, picture};
   const std::string text = StoreText(copies);
-  return history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked, failure,
-                      entry);
+  const bool kept = history.Keep(HistoryReason::kDiscarded, kind, EntryContent{-1, &text}, locked,
+                                 failure, entry);
+  if (locked) UnlockFolder(dir.get());
+  return kept;
 }
 
 SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectImage& picture,

@@ -21,9 +21,10 @@ namespace {
 constexpr char kHome[] = "/home/objedit";
 
 // Mounts the browser's storage at `home` and copies what it keeps into
-// memory; sets Module.objeditStorage.save, which copies memory back and
-// resolves to 0 once it is stored (-1 on failure). 0, or -1 when the
-// storage could not be read.
+// memory; sets Module.objeditStorage: its save copies memory back and its
+// load copies the storage in again (for a save under the lock, after other
+// tabs saved), each resolving to 0 once done (-1 on failure). 0, or -1 when
+// the storage could not be read.
 EM_ASYNC_JS(int, MountStorage, (const char* home), {
   const folder = UTF8ToString(home);
   FS.mkdirTree(folder);
@@ -35,8 +36,9 @@ EM_ASYNC_JS(int, MountStorage, (const char* home), {
   let last = Promise.resolve(0);
   Module.objeditStorage = {
     save: () => (last = last.then(() => sync(false))),
+    load: () => (last = last.then(() => sync(true))),
   };
-  return await sync(true);
+  return await Module.objeditStorage.load();
 });
 
 EM_JS(void, FlowEnded, (int status), {

@@ -349,6 +349,58 @@ test("a file that is no store is refused with a line, and the store stays as it 
   }
 });
 
+test("two tabs open on one store, saving wall and then floor, keep both pictures and the " +
+     "history of both saves",
+     async () => {
+  const profile = path.join(work, "profile-two-tabs");
+  const browser = await launch(profile);
+  try {
+    // each tab paints its own cell red and comes to the save dialog
+    const tabs = [];
+    for (const cell of [[287, 290], [292, 295]]) {
+      const page = await open(browser, url);
+      const session = new Session(page, palette, fs.mkdtempSync(path.join(work, "reference.")));
+      await session.click(300, 152);  // New Object
+      await session.click(360, 25);   // red
+      await session.click(...cell);   // cell (1, 0), or cell (2, 1)
+      await session.key("a");
+      tabs.push(session);
+    }
+    // wall in the first, then floor in the second, whose copy of the files
+    // in memory still has no store: its save reads the store from storage
+    const kindButtons = [[250, 245], [320, 245]];
+    for (const [i, { page }] of tabs.entries()) {
+      await page.bringToFront();  // a tab takes input only in front
+      const [x, y] = await tabs[i].point(...kindButtons[i]);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait })
+        .catch(async () => assert.fail(`tab ${i + 1} did not end: ` +
+                                       await page.$eval("#lines", (element) => element.textContent)));
+      assert.equal(await page.$eval("#lines", (element) => element.textContent), "",
+                   "a save left a line");
+    }
+    // a third tab reads the store from the browser's storage
+    const reader = await open(browser, url);
+    const store = Buffer.from(await reader.evaluate(
+      () => Array.from(Module.FS.readFile("/home/objedit/objects"))));
+    const wall = new Array(kCells).fill(0);
+    wall[1 * 12 + 0] = 4;
+    const floor = new Array(kCells).fill(0);
+    floor[2 * 12 + 1] = 4;
+    assert.ok(store.equals(storeText([wall, floor, new Array(kCells).fill(0)])),
+              `the store lost a picture:\n${store}`);
+    // the second save kept the store of the first in the history
+    await reader.click("#kept-pictures");
+    await reader.waitForFunction(() => document.getElementById("kept-list").textContent !== "",
+                                 { timeout: kWait });
+    const listed = await reader.$eval("#kept-list", (element) => element.textContent);
+    assert.match(listed, /before-save/, `no store kept before the second save:\n${listed}`);
+  } finally {
+    await end(browser);
+  }
+});
+
 // ---- running them
 
 (async () => {
