@@ -401,6 +401,30 @@ test("two tabs open on one store, saving wall and then floor, keep both pictures
   }
 });
 
+test("after one load, with the server stopped, a reload still shows the main menu", async () => {
+  const profile = path.join(work, "profile-offline");
+  const reference = fs.mkdtempSync(path.join(work, "reference."));
+  const browser = await launch(profile);
+  const ownServer = await serve();
+  const ownUrl = `http://127.0.0.1:${ownServer.address().port}/`;
+  try {
+    const page = await open(browser, ownUrl);
+    // the service worker has kept the files once it controls the page
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: kWait });
+    ownServer.close();
+    ownServer.closeAllConnections();
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+    await settled(page);
+    await new Session(page, palette, reference).look("the main menu offline");
+  } finally {
+    if (ownServer.listening) ownServer.close();
+    await end(browser);
+  }
+});
+
 // ---- running them
 
 (async () => {

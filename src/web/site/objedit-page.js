@@ -288,3 +288,7 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   if (answer.text) showLine(answer.text.trim());
   showKept();
 });
+
+// ---- offline after one visit: the service worker keeps the page's files
+
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
