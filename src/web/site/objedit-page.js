@@ -127,6 +127,8 @@ Module.objeditPage = {
       for (let at = row * kWidth + x, end = at + w; at < end; ++at) pixels[at] = colours[screen[at]];
     }
     context.putImageData(image, 0, 0, x, y, w, h);
+    // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
+    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();
   },
 
   takeMouse() { return mouseEvents.shift() || null; },
