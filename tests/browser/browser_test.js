@@ -349,7 +349,7 @@ test("a file that is no store is refused with a line, and the store stays as it 
   }
 });
 
-test("two tabs open on one store, saving wall and then floor, keep both pictures and the " +
+test("two tabs open on one store, saving wall and floor at once, keep both pictures and the " +
      "history of both saves",
      async () => {
   const profile = path.join(work, "profile-two-tabs");
@@ -366,19 +366,26 @@ test("two tabs open on one store, saving wall and then floor, keep both pictures
       await session.key("a");
       tabs.push(session);
     }
-    // wall in the first, then floor in the second, whose copy of the files
-    // in memory still has no store: its save reads the store from storage
+    // wall in the first, floor in the second right after it, while the
+    // first may still be saving; the second's copy of the files in memory
+    // has no store: its save must read the store from storage
     const kindButtons = [[250, 245], [320, 245]];
     for (const [i, { page }] of tabs.entries()) {
       await page.bringToFront();  // a tab takes input only in front
       const [x, y] = await tabs[i].point(...kindButtons[i]);
       await page.mouse.move(x, y);
       await page.mouse.down();
-      await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait })
+      await page.waitForFunction(() => !Module.objeditPage.inputWaiting(), { timeout: kWait });
+    }
+    for (const [i, { page }] of tabs.entries()) {
+      // polled by time: a tab behind another draws no animation frames
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined,
+                                 { timeout: kWait, polling: 50 })
         .catch(async () => assert.fail(`tab ${i + 1} did not end: ` +
                                        await page.$eval("#lines", (element) => element.textContent)));
-      assert.equal(await page.$eval("#lines", (element) => element.textContent), "",
-                   "a save left a line");
+      // at most the note that its save waited for the other's lock
+      const lines = await page.$$eval("#lines div", (elements) => elements.map((e) => e.textContent));
+      for (const line of lines) assert.match(line, /^objedit: waiting for another save of objects/);
     }
     // a third tab reads the store from the browser's storage
     const reader = await open(browser, url);
