@@ -210,10 +210,15 @@ function storeText(pictures) {
 const kCells = 16 * 12;
 
 async function downloadStore(page, folder) {
+  return download(page, folder, "#download-objects", "objects");
+}
+
+// Clicks `button` and returns the bytes of the file `name` it downloads.
+async function download(page, folder, button, name) {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await page.click("#download-objects");
-  const file = path.join(folder, "objects");
+  await page.click(button);
+  const file = path.join(folder, name);
   const deadline = Date.now() + kWait;
   while (!fs.existsSync(file) || fs.readdirSync(folder).some((n) => n.endsWith(".crdownload"))) {
     if (Date.now() > deadline) assert.fail("no download of objects");
@@ -316,6 +321,31 @@ test("two strokes, then the browser killed: the kept pictures list the unsaved p
     wall[6 * 12 + 2] = 14;
     const want = storeText([wall, new Array(kCells).fill(0), new Array(kCells).fill(0)]);
     assert.ok((await downloadStore(page, downloads)).equals(want), "the store after the restore");
+
+    // the sheet: wall, floor and player side by side, a pixel a cell,
+    // decoded by the browser's own PNG reader
+    const png = await download(page, downloads, "#download-sheet", "sheet.png");
+    const sheet = await page.evaluate(async (base64) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const drawing = canvas.getContext("2d");
+      drawing.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height,
+               rgba: Array.from(drawing.getImageData(0, 0, image.width, image.height).data) };
+    }, png.toString("base64"));
+    assert.equal(`${sheet.width}x${sheet.height}`, "48x12", "the sheet's size");
+    for (let y = 0; y < 12; ++y) {
+      for (let x = 0; x < 48; ++x) {
+        const index = x < 16 ? wall[x * 12 + y] : 0;
+        const at = 4 * (y * 48 + x);
+        const got = sheet.rgba[at] << 16 | sheet.rgba[at + 1] << 8 | sheet.rgba[at + 2];
+        assert.equal(got, palette.readUIntBE(3 * index, 3), `the sheet's pixel ${x},${y}`);
+      }
+    }
   } finally {
     await end(browser);
   }
