@@ -5,7 +5,7 @@
 
 const kCache = "objedit-site";
 const kFiles = ["./", "index.html", "objedit-page.js", "objedit.css", "objedit.js", "objedit.wasm",
-                "manifest.webmanifest"];
+                "manifest.webmanifest", "icon-192.png", "icon-512.png"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
