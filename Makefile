@@ -6,12 +6,17 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 DEB_BUILD  ?= build-deb
+# the web version: emscripten's build, its site in $(WEB_BUILD)/site
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8000
+# where Debian's node-acorn puts its module, which emscripten's link needs
+WEB_ENV    := NODE_PATH=/usr/share/nodejs
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 # the two programs and the icons installed beside them
 PROGRAMS   := objedit objtool objedit_icons
 
-.PHONY: all deps deps-test deps-deb run test test-fast test-asan test-console bench install uninstall deb screenshots fuzz clean
+.PHONY: all deps deps-test deps-deb deps-web web web-serve run test test-fast test-asan test-console bench install uninstall deb screenshots fuzz clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
@@ -22,6 +27,8 @@ deps-test:
 	@scripts/install-deps test
 deps-deb:
 	@scripts/install-deps deb
+deps-web:
+	@scripts/install-deps web
 
 # Configured first without the tests, so that `make run` on a fresh clone
 # neither looks for nor builds them; the targets that need them turn them on.
@@ -39,8 +46,18 @@ run: deps $(BUILD)/Makefile
 
 test: deps-test test-fast test-asan
 
-# everything: the programs, every test, the benchmarks and the fuzzer
-test-fast: $(BUILD)/Makefile
+# objedit for the browser: static files in $(WEB_BUILD)/site, index.html at
+# its root; `make web-serve` serves them on 127.0.0.1 to try them
+$(WEB_BUILD)/Makefile:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+web: deps-web $(WEB_BUILD)/Makefile
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+web-serve: web
+	python3 scripts/serve-web $(WEB_BUILD)/site $(WEB_PORT)
+
+# everything: the programs, every test, the benchmarks and the fuzzer; the
+# web version first, for the browser tests
+test-fast: web $(BUILD)/Makefile
 	$(TESTING_ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
@@ -85,4 +102,4 @@ fuzz: deps-test $(BUILD)/Makefile
 	  $(BUILD)/tests/store/fuzz-corpus tests/store/fuzz_seeds
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD) $(WEB_BUILD)

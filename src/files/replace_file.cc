@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/file_system.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -107,7 +109,7 @@ bool FileReplacement::Write(const char* data, size_t size, Failure* failure) {
 
 bool FileReplacement::Finish(Failure* failure) {
   if (fd_ < 0) return true;  // finished by an earlier try
-  if (flush_ && fsync(fd_) != 0) return Fail(Step::kFlush, errno, failure);
+  if (flush_ && FlushFile(fd_) != 0) return Fail(Step::kFlush, errno, failure);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) return Fail(Step::kClose, errno, failure);  // the descriptor is gone anyway
@@ -116,21 +118,14 @@ bool FileReplacement::Finish(Failure* failure) {
 
 bool FileReplacement::CommitNew(const std::string& name, Failure* failure) {
   if (!Finish(failure)) return false;
-  int moved = renameat2(dir_, temp_.c_str(), dir_, name.c_str(), RENAME_NOREPLACE);
-  if (moved != 0 && errno != EEXIST) {
-    // a file system without that rename: a hard link fails on an existing
-    // name just as well, and the new file's own name then goes
-    moved = linkat(dir_, temp_.c_str(), dir_, name.c_str(), 0);
-    if (moved == 0) unlinkat(dir_, temp_.c_str(), 0);
-  }
-  if (moved != 0) {
+  if (RenameNoReplace(dir_, temp_.c_str(), name.c_str()) != 0) {
     const int error = errno;
     if (error != EEXIST) return Fail(Step::kRename, error, failure);
     *failure = MakeFailure(Step::kRename, shown_, error);
     return false;
   }
   temp_.clear();
-  if (flush_ && fsync(dir_) != 0) {
+  if (flush_ ? FlushFolder(dir_) != 0 : OutliveProgram(dir_) != 0) {
     *failure = MakeFailure(Step::kFlushFolder, shown_, errno);
     return false;
   }
@@ -142,7 +137,7 @@ bool FileReplacement::Commit(Failure* failure) {
   if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
     return Fail(Step::kRename, errno, failure);
   temp_.clear();
-  if (flush_ && fsync(dir_) != 0) {
+  if (flush_ ? FlushFolder(dir_) != 0 : OutliveProgram(dir_) != 0) {
     *failure = MakeFailure(Step::kFlushFolder, shown_, errno);
     return false;
   }

@@ -25,7 +25,9 @@ struct ReplaceOptions {
   // The new file's name is prefix + "PID-N" in the target's folder.
   std::string prefix;
   mode_t mode = 0666;  // less the umask
-  bool flush = true;   // fsync the file and the folder
+  // fsync the file and the folder; without, the file is still made to
+  // outlive the program (OutliveProgram)
+  bool flush = true;
   // The old file, whose owner (where the process may) and permission bits
   // the new one takes; nullptr for none.
   const struct stat* keep = nullptr;

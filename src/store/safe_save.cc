@@ -4,7 +4,6 @@
 // first.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "files/file_system.h"
 #include "files/replace_file.h"
 #include "store/store.h"
 #include "store/store_paths.h"
@@ -84,11 +84,7 @@ bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, 
   if (out.get() < 0 || fstat(out.get(), &st) != 0) return fail(Step::kWrite, errno);
   const off_t span = std::max(length, st.st_size);
   if (!FitsFileSizeLimit(span)) return fail(Step::kWrite, EFBIG, "over the file size limit");
-  int reserved;
-  do {
-    reserved = fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, span);
-  } while (reserved != 0 && errno == EINTR);
-  if (reserved != 0) return fail(Step::kReserve, errno);
+  if (ReserveSpace(out.get(), span) != 0) return fail(Step::kReserve, errno);
   char buffer[65536];
   for (off_t at = 0; at < span;) {
     ssize_t n = at < length ? ReadContent(text, buffer, sizeof buffer, at)
@@ -100,10 +96,16 @@ bool RewriteInPlace(int dir, const std::string& name, const EntryContent& text, 
     at += n;
   }
   if (ftruncate(out.get(), length) != 0) return fail(Step::kWrite, errno);
-  if (fsync(out.get()) != 0) return fail(Step::kFlush, errno);
+  if (FlushFile(out.get()) != 0) return fail(Step::kFlush, errno);
   if (close(out.release()) != 0) return fail(Step::kClose, errno);
   return true;
 }
+
+// Lets go of the folder's lock as the save ends, whichever way it ends.
+struct FolderLockRelease {
+  int dir;
+  ~FolderLockRelease() { UnlockFolder(dir); }
+};
 
 std::string Seconds(std::chrono::milliseconds wait) {
   const long long ms = wait.count();
@@ -119,11 +121,7 @@ bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + settings.lock_wait;
   for (bool waiting = false;; waiting = true) {
-    int locked;
-    do {
-      locked = flock(dir, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked == 0) return true;
+    if (TryLockFolder(dir) == 0) return true;
     if (errno != EWOULDBLOCK) {
       *failure = MakeFailure(Step::kLock, path, errno);
       return false;
@@ -189,6 +187,7 @@ SaveReport Save(const std::string& path,
   UniqueFd dir(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail(MakeFailure(Step::kFolder, path, errno));
   if (!LockFolder(dir.get(), path, settings, &failure)) return fail(failure);
+  const FolderLockRelease release{dir.get()};
 
   // read the old store under the lock, through a read-only open
   StoreScan scan;
@@ -258,7 +257,7 @@ SaveReport Save(const std::string& path,
     if (!file.Commit(&failure)) return fail(failure);
   }
   if (dropped) report.dropped_line = scan.unread_line;
-  return report;  // closing the folder releases the lock
+  return report;
 }
 
 // Keeps `pictures` in the history of the store at `path` as an entry of
@@ -276,9 +275,11 @@ bool KeepInHistory(const std::string& path, HistoryReason reason, int kind,
   Failure unused;
   if (ResolveLinks(path, &target, &unused))
     dir.reset(open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const bool locked = dir.get() >= 0 && flock(dir.get(), LOCK_EX | LOCK_NB) == 0;
+  const bool locked = dir.get() >= 0 && TryLockFolder(dir.get()) == 0;
   const std::string text = StoreText(pictures);
-  return history.Keep(reason, kind, EntryContent{-1, &text}, locked, failure, entry);
+  const bool kept = history.Keep(reason, kind, EntryContent{-1, &text}, locked, failure, entry);
+  if (locked) UnlockFolder(dir.get());
+  return kept;
 }
 
 }  // namespace

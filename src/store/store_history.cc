@@ -17,6 +17,7 @@
 #include <ctime>
 #include <set>
 
+#include "files/file_system.h"
 #include "files/replace_file.h"
 #include "store/object_image.h"
 #include "store/store_paths.h"
@@ -366,13 +367,7 @@ std::string StampAfter(const std::string& newest) {
 
 // Renames the file `from` in `dir` to `to`, never over another file.
 bool MoveWithoutReplacing(int dir, const std::string& from, const std::string& to) {
-  if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST || errno == ENOENT) return false;
-  // a file system without that rename: a hard link fails on an existing
-  // name just as well
-  if (linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return false;
-  unlinkat(dir, from.c_str(), 0);
-  return true;
+  return RenameNoReplace(dir, from.c_str(), to.c_str()) == 0;
 }
 
 // Gives the entries named after the present (kept while the clock was set

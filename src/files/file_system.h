@@ -1,0 +1,38 @@
+// The few file system calls in which the places objedit runs differ: Linux
+// and the browser (whose files live in memory until they are copied to its
+// storage). Exactly one implementation is linked.
+#pragma once
+
+#include <sys/types.h>
+
+// Renames `from` to `to` in the open folder `dir` only where no file is
+// named `to`: 0, or -1 with errno (EEXIST when one is).
+int RenameNoReplace(int dir, const char* from, const char* to);
+
+// Reserves the space for the first `length` bytes of the open file `fd`
+// without changing its size, so that writing them cannot run out of
+// space: 0, or -1 with errno.
+int ReserveSpace(int fd, off_t length);
+
+// Makes the bytes written to the open file `fd` durable: 0, or -1 with
+// errno.
+int FlushFile(int fd);
+
+// Makes the names in the open folder `dir` (new, renamed, removed) durable:
+// 0, or -1 with errno.
+int FlushFolder(int dir);
+
+// Takes the lock on the open folder `dir` that holds across programs (and
+// across the browser's tabs) without waiting: 0, or -1 with errno
+// (EWOULDBLOCK while another holds it). Under it the folder's files are
+// read as the last holder left them.
+int TryLockFolder(int dir);
+
+// Lets go of the lock TryLockFolder took on `dir`.
+void UnlockFolder(int dir);
+
+// For a file put in place without a flush: makes it outlive the program,
+// its crash included (not the machine's): 0, or -1 with errno. On Linux
+// the kernel keeps it already; the browser keeps only what is copied to
+// its storage.
+int OutliveProgram(int dir);

@@ -1,0 +1,53 @@
+#include "web/page_requests.h"
+
+#include <emscripten.h>
+
+#include <vector>
+
+namespace {
+
+// The size of the waiting request's bytes, or -1 when none waits.
+EM_JS(int, PageRequestSize, (), { return Module.objeditPage.requestSize(); });
+
+// Copies the waiting request's verb, argument and bytes.
+EM_JS(void, PageRequestRead, (char* verb, int verb_size, char* argument, int argument_size,
+                              char* bytes), {
+  const request = Module.objeditPage.request();
+  stringToUTF8(request.verb, verb, verb_size);
+  stringToUTF8(request.argument, argument, argument_size);
+  HEAPU8.set(request.bytes, bytes);
+});
+
+EM_JS(void, PageRequestAnswer, (int ok, const char* text), {
+  Module.objeditPage.answer(!!ok, UTF8ToString(text));
+});
+
+// Suspends the run until the page has a request or input.
+EM_ASYNC_JS(void, PageWaitForRequest, (), { await Module.objeditPage.waitForInput(); });
+
+page_requests::Handler g_handler = nullptr;
+
+}  // namespace
+
+namespace page_requests {
+
+void SetHandler(Handler handler) { g_handler = handler; }
+
+void Serve() {
+  if (!g_handler) return;
+  for (int size; (size = PageRequestSize()) >= 0;) {
+    char verb[32] = "";
+    char argument[256] = "";
+    std::vector<char> bytes(static_cast<size_t>(size) + 1);
+    PageRequestRead(verb, sizeof verb, argument, sizeof argument, bytes.data());
+    const Reply reply = g_handler(verb, argument, std::string(bytes.data(), size));
+    PageRequestAnswer(reply.ok, reply.text.c_str());
+  }
+}
+
+void WaitAndServe() {
+  if (PageRequestSize() < 0) PageWaitForRequest();
+  Serve();
+}
+
+}  // namespace page_requests

@@ -1,0 +1,29 @@
+// What the page's buttons ask of the store ("Open objects…", "Kept
+// pictures"), served by the program between two polls of the screens,
+// where the run may be suspended while the browser stores files.
+#pragma once
+
+#include <string>
+
+namespace page_requests {
+
+struct Reply {
+  bool ok = true;
+  std::string text;  // lines for the page
+};
+
+// Serves one request: `verb` with its `argument` and the bytes of a file.
+using Handler = Reply (*)(const std::string& verb, const std::string& argument,
+                          const std::string& bytes);
+
+// The program's handler; until it is set, requests wait.
+void SetHandler(Handler handler);
+
+// Serves every request waiting, each answered to the page.
+void Serve();
+
+// Waits until the page has a request or input, then serves the requests:
+// for a program whose screens have ended.
+void WaitAndServe();
+
+}  // namespace page_requests

@@ -1,0 +1,296 @@
+// The page around objedit: the canvas it draws into, the input it takes,
+// the lines it leaves, and the buttons that reach its store. objedit's
+// backend (web_backend.cc) calls Module.objeditPage; the program itself is
+// objedit.js, loaded after this file.
+"use strict";
+
+// emscripten's settings, which objedit.js takes up as it loads
+var Module = window.Module || {};
+
+const kWidth = 640;
+const kHeight = 480;
+// the store and its history, as web_main.cc mounts them
+const kStorePath = "/home/objedit/objects";
+
+const canvas = document.getElementById("screen");
+const context = canvas.getContext("2d", { alpha: false });
+const lines = document.getElementById("lines");
+const statusLine = document.getElementById("status");
+
+// ---- the screen at the largest whole-number scale that fits
+
+function fitScreen() {
+  const stage = document.getElementById("stage");
+  const scale = Math.max(1, Math.min(Math.floor(stage.clientWidth / kWidth),
+                                     Math.floor(stage.clientHeight / kHeight)));
+  canvas.style.width = kWidth * scale + "px";
+  canvas.style.height = kHeight * scale + "px";
+}
+window.addEventListener("resize", fitScreen);
+fitScreen();
+
+// ---- lines for the user, beside the screen
+
+function showLine(text) {
+  lines.hidden = false;
+  const line = document.createElement("div");
+  line.textContent = text;
+  lines.appendChild(line);
+}
+
+function setStatus(text) { statusLine.textContent = text; }
+
+// ---- input, kept until objedit's polls take it
+
+const mouseEvents = [];
+const keys = [];
+let wake = null;       // resolves objedit's wait for input
+let waiting = null;    // resolves the page's own wait for objedit to wait (tests)
+let mouseClosed = false;
+const requests = [];   // the buttons' requests, served by objedit between two passes
+let screenOpen = false;
+
+function woke() {
+  if (wake) {
+    const resume = wake;
+    wake = null;
+    resume();
+  }
+}
+
+function screenPixel(event) {
+  const rect = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - rect.left) * kWidth / rect.width);
+  const y = Math.floor((event.clientY - rect.top) * kHeight / rect.height);
+  return { x: Math.min(kWidth - 1, Math.max(0, x)), y: Math.min(kHeight - 1, Math.max(0, y)) };
+}
+
+function addMouse(event, button) {
+  if (mouseClosed || !screenOpen) return;
+  const at = screenPixel(event);
+  const last = mouseEvents[mouseEvents.length - 1];
+  // a motion to the pixel the last waiting event is at adds nothing
+  if (last && last.x === at.x && last.y === at.y && last.button === button) return;
+  mouseEvents.push({ x: at.x, y: at.y, button });
+  woke();
+}
+
+canvas.addEventListener("pointerdown", (event) => {
+  canvas.focus();
+  canvas.setPointerCapture(event.pointerId);
+  addMouse(event, true);
+  event.preventDefault();
+});
+canvas.addEventListener("pointermove", (event) => addMouse(event, event.buttons !== 0));
+canvas.addEventListener("pointerup", (event) => addMouse(event, event.buttons !== 0));
+canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+// Keys that only change what other keys produce count for nothing; a key
+// with Ctrl, Alt or Meta is the browser's (reload, new tab).
+const kNamedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, Delete: 127 };
+canvas.addEventListener("keydown", (event) => {
+  if (event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph"].includes(event.key)) return;
+  if (!screenOpen) return;
+  event.preventDefault();
+  keys.push(event.key.length === 1 ? event.key.codePointAt(0) : (kNamedKeys[event.key] || 1));
+  woke();
+});
+
+// ---- what objedit's backend calls
+
+let image = null;          // the screen's pixels as RGBA, drawn from
+let colours = null;        // the palette as RGBA words, in the canvas's byte order
+
+Module.objeditPage = {
+  setTitle(title) { document.title = title; },
+
+  open(palette) {
+    colours = new Uint32Array(256);
+    for (let i = 0; i < 256; ++i) {
+      const argb = palette[i];
+      // ImageData is R, G, B, A in memory: little-endian words ABGR
+      colours[i] = (0xFF000000 | (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF)) >>> 0;
+    }
+    image = context.createImageData(kWidth, kHeight);
+    screenOpen = true;
+    mouseClosed = false;
+    canvas.focus();
+    return null;
+  },
+
+  close() { screenOpen = false; },
+
+  present(screen, x, y, w, h) {
+    const pixels = new Uint32Array(image.data.buffer);
+    for (let row = y; row < y + h; ++row) {
+      for (let at = row * kWidth + x, end = at + w; at < end; ++at) pixels[at] = colours[screen[at]];
+    }
+    context.putImageData(image, 0, 0, x, y, w, h);
+    // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
+    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();
+  },
+
+  takeMouse() { return mouseEvents.shift() || null; },
+  takeKey() { return keys.shift() || 0; },
+  inputWaiting() { return mouseEvents.length > 0 || keys.length > 0; },
+
+  requestSize() { return requests.length > 0 ? requests[0].bytes.length : -1; },
+  request() { return requests[0]; },
+  answer(ok, text) { requests.shift().resolve({ ok, text }); },
+
+  waitForInput() {
+    if (requests.length > 0) return Promise.resolve();
+    return new Promise((resolve) => {
+      wake = resolve;
+      if (waiting) {
+        const done = waiting;
+        waiting = null;
+        done();
+      }
+    });
+  },
+
+  // The page cannot move the system pointer: the events still waiting
+  // happened before the move and are taken as there, keeping their button.
+  moveMouse(x, y) {
+    for (const event of mouseEvents) {
+      event.x = x;
+      event.y = y;
+    }
+  },
+  closeMouse() {
+    mouseClosed = true;
+    mouseEvents.length = 0;
+  },
+
+  showMessage(text, error) {
+    const dialog = document.getElementById("message");
+    document.getElementById("message-text").textContent = (error ? "Error: " : "") + text;
+    return new Promise((resolve) => {
+      dialog.addEventListener("close", () => resolve(), { once: true });
+      dialog.showModal();
+    });
+  },
+
+  ended(status) {
+    document.getElementById("ended").hidden = false;
+    document.body.dataset.ended = String(status);
+  },
+
+  // Resolves once objedit has taken every input and waits for more: what a
+  // test waits for before it looks at the screen.
+  whenWaiting() {
+    if (wake && mouseEvents.length === 0 && keys.length === 0 && requests.length === 0)
+      return Promise.resolve();
+    return new Promise((resolve) => { waiting = resolve; });
+  },
+};
+
+document.getElementById("start-again").addEventListener("click", () => location.reload());
+
+// objedit's standard output and error: its lines, shown in the page
+Module.print = (text) => showLine(text);
+Module.printErr = (text) => showLine(text);
+Module.canvas = canvas;
+
+// ---- the store's own buttons
+
+function download(bytes, name, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+document.getElementById("download-objects").addEventListener("click", () => {
+  let bytes;
+  try {
+    bytes = Module.FS.readFile(kStorePath);
+  } catch (error) {
+    setStatus("There is no store yet: save a picture first.");
+    return;
+  }
+  download(bytes, "objects", "application/octet-stream");
+  canvas.focus();
+});
+
+// ---- the browser's storage: asked to keep it, told once when it won't
+
+if (navigator.storage && navigator.storage.persist) {
+  navigator.storage.persist().then((granted) => {
+    if (granted || localStorage.getItem("objedit-persist-notice")) return;
+    localStorage.setItem("objedit-persist-notice", "shown");
+    setStatus("This browser may clear its storage, and the pictures with it: " +
+              "\"Download objects\" keeps a copy.");
+  });
+}
+
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+function ask(verb, argument = "", bytes = new Uint8Array(0)) {
+  return new Promise((resolve) => {
+    requests.push({ verb, argument, bytes, resolve });
+    woke();
+  });
+}
+
+// "Open objects…": the chosen file becomes the store once objedit's reader
+// takes it; the store it replaces is kept in the history first
+const chooser = document.getElementById("open-objects-file");
+document.getElementById("open-objects").addEventListener("click", () => chooser.click());
+chooser.addEventListener("change", async () => {
+  const file = chooser.files[0];
+  chooser.value = "";
+  if (!file) return;
+  const answer = await ask("open", file.name, new Uint8Array(await file.arrayBuffer()));
+  if (answer.text) showLine(answer.text);
+  if (!document.getElementById("kept").hidden) showKept();
+  canvas.focus();
+});
+
+// "Download sheet.png": the sheet objtool export writes, one pixel a cell
+document.getElementById("download-sheet").addEventListener("click", async () => {
+  const answer = await ask("sheet");
+  if (!answer.ok) {
+    showLine(answer.text);
+    return;
+  }
+  const cells = answer.text.trim().split(" ").map(Number);
+  const sheet = document.createElement("canvas");
+  sheet.width = 48;
+  sheet.height = 12;
+  const drawing = sheet.getContext("2d");
+  const pixels = drawing.createImageData(48, 12);
+  new Uint32Array(pixels.data.buffer).set(cells.map((index) => colours[index]));
+  drawing.putImageData(pixels, 0, 0);
+  sheet.toBlob((blob) => download(blob, "sheet.png", "image/png"), "image/png");
+  canvas.focus();
+});
+
+// "Kept pictures": the history as objtool history lists it, and an entry
+// put back as objtool restore N [--kind KIND] does
+async function showKept() {
+  const answer = await ask("history");
+  document.getElementById("kept-list").textContent = answer.text || "Nothing is kept yet.";
+}
+document.getElementById("kept-pictures").addEventListener("click", (event) => {
+  const panel = document.getElementById("kept");
+  panel.hidden = !panel.hidden;
+  event.target.setAttribute("aria-expanded", String(!panel.hidden));
+  if (!panel.hidden) showKept();
+});
+document.getElementById("restore").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const entry = document.getElementById("restore-entry").value;
+  const kind = document.getElementById("restore-kind").value;
+  const answer = await ask("restore", kind ? `${entry} ${kind}` : entry);
+  if (answer.text) showLine(answer.text.trim());
+  showKept();
+});
+
+// ---- offline after one visit: the service worker keeps the page's files
+
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");

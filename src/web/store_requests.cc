@@ -1,0 +1,94 @@
+// The page's buttons on the store: a chosen file opened as the store, the
+// sheet that objtool export writes, and the store's history listed and put
+// back, as objtool history and restore do it.
+#include "web/store_requests.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "screens/objedit_lines.h"
+#include "files/byte_source.h"
+#include "store/store.h"
+#include "store/store_reader.h"
+#include "tools/history_commands.h"
+#include "tools/store_check.h"
+
+namespace {
+
+// `argument` is the file's name. A file whose text is not a store as
+// objedit writes it is refused with its first problem; otherwise it
+// replaces the store, which its history keeps first.
+page_requests::Reply OpenChosenStore(const std::string& name, const std::string& bytes) {
+  const StoreCheck check = CheckStoreText(bytes);
+  if (check.problem_count > 0) {
+    std::string line = "objedit: cannot open " + name + ": it is no objects store";
+    if (!check.problems.empty())
+      line += " (line " + std::to_string(check.problems[0].line) + ": " + check.problems[0].what + ")";
+    return {false, line};
+  }
+  const SaveReport report = ReplaceStoreAt(kStoreName, bytes);
+  const std::string message = SaveMessage(report);
+  return {report.saved(), message.empty() ? "objedit: " + name + " is now the store" : message};
+}
+
+// "N" or "N KIND" (wall, floor, player): the entry N put back, whole or as
+// that kind's picture.
+page_requests::Reply Restore(const std::string& argument) {
+  std::istringstream words(argument);
+  std::string entry, kind_name;
+  words >> entry >> kind_name;
+  int kind = -1;
+  const char* const kinds[] = {"wall", "floor", "player"};
+  for (int k = 0; k < 3; ++k)
+    if (kind_name == kinds[k]) kind = k;
+  if (!kind_name.empty() && kind < 0) return {false, "objedit: not a kind: " + kind_name};
+  std::ostringstream out, err;
+  const int status = RunRestore(entry, kStoreName, kind, true, out, err);
+  return {status == 0, out.str() + err.str()};
+}
+
+// The sheet export writes at scale 1: wall, floor and player side by side,
+// 48 x 12 colours 0 to 15, row by row, as numbers for the page to draw.
+page_requests::Reply Sheet() {
+  const int fd = open(kStoreName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {false, std::string("objedit: no sheet: ") + std::strerror(errno)};
+  StorePictures pictures{};
+  ByteSource source(fd, 0);
+  StoreReader in(source);
+  ReadStorePictures(in, &pictures);
+  const int error = in.read_error();
+  close(fd);
+  if (error != 0) return {false, std::string("objedit: no sheet: ") + std::strerror(error)};
+  std::string text;
+  for (int row = 0; row < kImageRows; ++row) {
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      for (int column = 0; column < kImageColumns; ++column) {
+        const int32_t value = pictures[kind][CellIndex(column, row)];
+        if (!IsPaletteColour(value))
+          return {false, std::string("objedit: the ") + kKindNames[kind] + " picture holds " +
+                             std::to_string(value) + ", which is no colour 0 to 15: no sheet"};
+        text += std::to_string(value) + ' ';
+      }
+    }
+  }
+  return {true, text};
+}
+
+}  // namespace
+
+page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
+                                       const std::string& bytes) {
+  if (verb == "open") return OpenChosenStore(argument, bytes);
+  if (verb == "history") {
+    std::ostringstream out, err;
+    const int status = RunHistory(kStoreName, true, out, err);
+    return {status == 0, out.str() + err.str()};
+  }
+  if (verb == "restore") return Restore(argument);
+  if (verb == "sheet") return Sheet();
+  return {false, "objedit: the page asked for " + verb + ", which it does not know"};
+}

@@ -1,0 +1,135 @@
+// The backend for the browser: the screen drawn into the page's canvas,
+// input from the page's pointer and keyboard events. The page's script
+// (site/objedit-page.js, as Module.objeditPage) owns the canvas and the
+// queues of input; this file is the seam between it and the core.
+//
+// The one place objedit's run gives the browser control is the wait for
+// input (-sASYNCIFY): the canvas shows what was drawn, the page handles its
+// events, and the next one resumes the run.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "display/backend.h"
+#include "display/vga.h"
+#include "image/palette.h"
+#include "web/page_requests.h"
+
+namespace {
+
+EM_JS(void, PageSetTitle, (const char* title), {
+  Module.objeditPage.setTitle(UTF8ToString(title));
+});
+
+// The palette as 256 colours 0xAARRGGBB, given once the screen is open.
+EM_JS(int, PageOpen, (const uint32_t* palette, char* reason, int size), {
+  const why = Module.objeditPage.open(HEAPU32.subarray(palette >> 2, (palette >> 2) + 256));
+  if (!why) return 1;
+  stringToUTF8(why, reason, size);
+  return 0;
+});
+
+EM_JS(void, PageClose, (), { Module.objeditPage.close(); });
+
+EM_JS(void, PagePresent, (const uint8_t* screen, int x, int y, int w, int h), {
+  Module.objeditPage.present(HEAPU8.subarray(screen, screen + 640 * 480), x, y, w, h);
+});
+
+// 1 and the event in `out` (x, y, button), or 0 when none is waiting.
+EM_JS(int, PageTakeMouse, (int* out), {
+  const event = Module.objeditPage.takeMouse();
+  if (!event) return 0;
+  HEAP32[out >> 2] = event.x;
+  HEAP32[(out >> 2) + 1] = event.y;
+  HEAP32[(out >> 2) + 2] = event.button ? 1 : 0;
+  return 1;
+});
+
+EM_JS(int, PageTakeKey, (), { return Module.objeditPage.takeKey(); });
+
+EM_JS(int, PageInputWaiting, (), { return Module.objeditPage.inputWaiting() ? 1 : 0; });
+
+// Suspends the run until the page has input for it.
+EM_ASYNC_JS(void, PageWaitForInput, (), { await Module.objeditPage.waitForInput(); });
+
+EM_JS(double, PageNow, (), { return performance.now(); });
+
+EM_JS(void, PageMoveMouse, (int x, int y), { Module.objeditPage.moveMouse(x, y); });
+
+EM_JS(void, PageCloseMouse, (), { Module.objeditPage.closeMouse(); });
+
+// Shows the text in the page; resumes once the user dismissed it.
+EM_ASYNC_JS(void, PageShowMessage, (const char* text, int error), {
+  await Module.objeditPage.showMessage(UTF8ToString(text), !!error);
+});
+
+bool g_open = false;
+bool g_mouse_closed = false;
+
+}  // namespace
+
+namespace backend {
+
+void SetWindowTitle(const std::string& title) { PageSetTitle(title.c_str()); }
+
+bool Open(std::string* reason) {
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = PaletteArgb(i);
+  char why[256] = "";
+  if (!PageOpen(palette, why, sizeof why)) {
+    *reason = why;
+    return false;
+  }
+  g_open = true;
+  g_mouse_closed = false;
+  return true;
+}
+
+void Close() {
+  if (g_open) PageClose();
+  g_open = false;
+}
+
+void Present(const uint8_t* screen, const ScreenRect& changed) {
+  PagePresent(screen, changed.x, changed.y, changed.w, changed.h);
+}
+
+// the page's requests are served here too, between two passes
+bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
+  page_requests::Serve();
+  if (g_mouse_closed) return false;
+  if (may_wait && !PageInputWaiting()) {
+    PageWaitForInput();
+    page_requests::Serve();
+  }
+  int taken[3];
+  if (!PageTakeMouse(taken)) return false;
+  *event = MouseEvent{taken[0], taken[1], taken[2] != 0};
+  return true;
+}
+
+bool TakeKey(int* key) {
+  const int taken = PageTakeKey();
+  if (taken == 0) return false;
+  *key = taken;
+  return true;
+}
+
+bool InputWaiting() { return PageInputWaiting() != 0; }
+
+int64_t Microseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
+
+void MoveMouse(int x, int y) { PageMoveMouse(x, y); }
+
+void CloseMouse() {
+  g_mouse_closed = true;
+  PageCloseMouse();
+}
+
+bool ShowMessage(const std::string& text, bool error) {
+  PageShowMessage(text.c_str(), error ? 1 : 0);
+  return true;
+}
+
+}  // namespace backend

@@ -1,0 +1,62 @@
+// objedit in the browser: the store "objects" and its history live in a
+// home folder kept in the browser's storage (IndexedDB), and the flow runs
+// on them as it does on Linux. Its end lines go to the page (standard
+// error), which then offers to start again.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/backend.h"
+#include "screens/flow.h"
+#include "screens/way_out.h"
+#include "store/store.h"
+#include "web/page_requests.h"
+#include "web/store_requests.h"
+
+namespace {
+
+// The home folder: the store, and the history under .local/state.
+constexpr char kHome[] = "/home/objedit";
+
+// Mounts the browser's storage at `home` and copies what it keeps into
+// memory; sets Module.objeditStorage: its save copies memory back and its
+// load copies the storage in again (for a save under the lock, after other
+// tabs saved), each resolving to 0 once done (-1 on failure). 0, or -1 when
+// the storage could not be read.
+EM_ASYNC_JS(int, MountStorage, (const char* home), {
+  const folder = UTF8ToString(home);
+  FS.mkdirTree(folder);
+  FS.mount(IDBFS, {}, folder);
+  const sync = (populate) => new Promise((resolve) => {
+    FS.syncfs(populate, (error) => resolve(error ? -1 : 0));
+  });
+  // one copy at a time, in order: a save waits for the copy before it
+  let last = Promise.resolve(0);
+  Module.objeditStorage = {
+    save: () => (last = last.then(() => sync(false))),
+    load: () => (last = last.then(() => sync(true))),
+  };
+  return await Module.objeditStorage.load();
+});
+
+EM_JS(void, FlowEnded, (int status), {
+  if (Module.objeditPage) Module.objeditPage.ended(status);
+});
+
+}  // namespace
+
+int main() {
+  if (MountStorage(kHome) != 0)
+    std::fprintf(stderr, "objedit: cannot read the browser's storage: the store starts empty\n");
+  setenv("HOME", kHome, 1);
+  unsetenv("XDG_STATE_HOME");
+  if (chdir(kHome) != 0) std::perror(kHome);
+  backend::SetWindowTitle("objedit");
+  page_requests::SetHandler(ServeStoreRequest);
+  const int status = LeaveProgram(RunFlow(kStoreName));
+  FlowEnded(status);
+  // the page's buttons still reach the store until it starts again
+  for (;;) page_requests::WaitAndServe();
+}
