@@ -344,7 +344,10 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
   const std::string lock_close = R"(^\d+\s+close\()" + lock_fd[1].str() + "<" + quoted(folder) + ">";
   EXPECT_TRUE(std::regex_search(calls[flush_folder].line, std::regex(R"(fsync\()" + lock_fd[1].str() + "<")))
       << "the folder flushed is not the locked one";
-  size_t unlock = find(lock_close + R"(\) = 0)", flush_folder);
+  // let go by name or by closing the folder, whichever comes first
+  const std::string lock_release =
+      R"(^\d+\s+flock\()" + lock_fd[1].str() + "<" + quoted(folder) + R"(>, LOCK_UN\) = 0)";
+  size_t unlock = std::min(find(lock_close + R"(\) = 0)", flush_folder), find(lock_release, flush_folder));
   // the old store is in its history before the new file is made
   size_t kept = find(R"(^\d+\s+renameat2?\(.*"\.new-[^"]*", \d+<[^>]*>, "[0-9T.Z]*-before-save")", read);
   EXPECT_LT(lock, read_open);
@@ -371,8 +374,8 @@ TEST_F(StoreFault, CallsComeInTheSafeOrder) {
     const std::string& line = calls[i].line;
     EXPECT_FALSE(std::regex_search(line, std::regex(R"("objects", O_(WRONLY|RDWR))"))) << line;
     EXPECT_EQ(line.find("O_TRUNC"), std::string::npos) << line;
-    EXPECT_EQ(line.find("LOCK_UN"), std::string::npos) << line;
     if (i > lock && i < unlock) {
+      EXPECT_EQ(line.find("LOCK_UN"), std::string::npos) << line;
       EXPECT_FALSE(std::regex_search(line, std::regex(lock_close))) << line;
     }
   }
