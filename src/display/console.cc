@@ -123,6 +123,17 @@ inline void Record(const char* format, Values... values) {
     RecordLine(format, values...);
 }
 
+// A drawing call while the log is kept: its line, then the drawing. Kept
+// apart, and entered as the call's last step, so that while no log is kept
+// a drawing call holds nothing across a call and saves no registers for it:
+// a pass makes hundreds of calls of a few pixels each.
+template <typename... Values>
+__attribute__((noinline, cold)) void RecordThenDraw(void (*draw)(Values...), const char* format,
+                                                    Values... values) {
+  RecordLine(format, values...);
+  draw(values...);
+}
+
 // Writes one pixel: off-screen pixels are dropped, and only a pixel that
 // really changes counts as changed.
 inline void Plot(int x, int y, uint8_t colour) {
@@ -182,49 +193,73 @@ struct LeadingBytes {
 };
 const LeadingBytes kLeadingBytes;
 
-// The bounds of the pixels one drawing changed, added to the changed area
-// once at its end.
-struct Changes {
-  int left = kScreenWidth, right = -1, top = kScreenHeight, bottom = -1;
-  void Row(int first, int last, int y) {
-    if (first < left) left = first;
-    if (last > right) right = last;
-    if (y < top) top = y;
-    bottom = y;  // rows are written top to bottom
+// The pixels x1..x2 (on the screen, x1 <= x2 < x1 + 8) of rows y1..y2 (on
+// the screen) in one colour, one word a row: a cell, a short line. The
+// columns that changed are those where any row's word changed, so the
+// changed area gets their bounds and those of the rows that changed.
+inline __attribute__((always_inline)) void FillNarrowRows(int x1, int x2, int y1, int y2,
+                                                          uint8_t colour) {
+  const uint64_t mask = kLeadingBytes.of[x2 - x1 + 1];
+  const uint64_t word = kEveryByte * colour;
+  uint8_t* at = g_screen + y1 * kScreenWidth + x1;
+  uint64_t changed_columns = 0;
+  int top = 0, bottom = 0;
+  for (int y = y1; y <= y2; ++y, at += kScreenWidth) {
+    const uint64_t old = Load8(at);
+    const uint64_t differs = (old ^ word) & mask;
+    if (!differs) continue;
+    Store8(at, old ^ differs);  // the masked bytes in the colour, the rest as they were
+    if (!changed_columns) top = y;
+    changed_columns |= differs;
+    bottom = y;
   }
-  void AddToChangedArea() const {
-    if (right >= 0) g_changed.Add(left, top, right, bottom);
-  }
-};
+  if (changed_columns)
+    g_changed.Add(x1 + FirstNonZeroByte(changed_columns), top,
+                  x1 + LastNonZeroByte(changed_columns), bottom);
+}
 
-// Up to eight pixels of row y from x, those where `mask` is 0xFF, in the
-// colour `word` repeats; written only when one of them changes.
-inline void FillWord(int x, int y, uint64_t mask, uint64_t word, Changes* changes) {
-  uint8_t* at = g_screen + y * kScreenWidth + x;
-  const uint64_t old = Load8(at);
-  const uint64_t differs = (old ^ word) & mask;
-  if (!differs) return;
-  Store8(at, old ^ differs);  // the masked bytes in the colour, the rest as they were
-  changes->Row(x + FirstNonZeroByte(differs), x + LastNonZeroByte(differs), y);
+// The same for rows of more than eight pixels. Each row is compared from
+// its ends inwards to the first and the last word that change, and only
+// the words from one to the other are written.
+__attribute__((noinline)) void FillWideRows(int x1, int x2, int y1, int y2, uint8_t colour) {
+  const uint64_t word = kEveryByte * colour;
+  const int words = (x2 - x1) / 8 + 1;  // the last one masked
+  const uint64_t last_mask = kLeadingBytes.of[x2 - (x1 + 8 * (words - 1)) + 1];
+  int left = kScreenWidth, right = -1, top = 0, bottom = 0;
+  uint8_t* row = g_screen + y1 * kScreenWidth + x1;
+  for (int y = y1; y <= y2; ++y, row += kScreenWidth) {
+    auto differs = [&](int w) {
+      return (Load8(row + 8 * w) ^ word) & (w == words - 1 ? last_mask : ~uint64_t{0});
+    };
+    int first = 0;
+    while (first < words && !differs(first)) ++first;
+    if (first == words) continue;
+    int last = words - 1;
+    while (!differs(last)) --last;
+    const int first_x = x1 + 8 * first + FirstNonZeroByte(differs(first));
+    const int last_x = x1 + 8 * last + LastNonZeroByte(differs(last));
+    for (int w = first; w <= last; ++w) {
+      if (w == words - 1)
+        Store8(row + 8 * w, Load8(row + 8 * w) ^ differs(w));
+      else
+        Store8(row + 8 * w, word);
+    }
+    if (right < 0) top = y;
+    bottom = y;
+    if (first_x < left) left = first_x;
+    if (last_x > right) right = last_x;
+  }
+  if (right >= 0) g_changed.Add(left, top, right, bottom);
 }
 
 // The pixels x1..x2 (on the screen, x1 <= x2) of rows y1..y2 (on the
 // screen) in one colour, eight at a time, top to bottom.
 inline __attribute__((always_inline)) void FillRows(int x1, int x2, int y1, int y2,
                                                     uint8_t colour) {
-  const uint64_t word = kEveryByte * colour;
-  Changes changes;
-  if (x2 - x1 < 8) {  // one word a row: a cell, a short line
-    const uint64_t mask = kLeadingBytes.of[x2 - x1 + 1];
-    for (int y = y1; y <= y2; ++y) FillWord(x1, y, mask, word, &changes);
-  } else {
-    for (int y = y1; y <= y2; ++y) {
-      int x = x1;
-      for (; x + 7 <= x2; x += 8) FillWord(x, y, ~uint64_t{0}, word, &changes);
-      if (x <= x2) FillWord(x, y, kLeadingBytes.of[x2 - x + 1], word, &changes);
-    }
-  }
-  changes.AddToChangedArea();
+  if (x2 - x1 < 8)
+    FillNarrowRows(x1, x2, y1, y2, colour);
+  else
+    FillWideRows(x1, x2, y1, y2, colour);
 }
 
 // The pixels y1..y2 (on the screen, y1 <= y2) of column x in one colour.
@@ -424,9 +459,13 @@ void gl_clearscreen(int colour) {
   if (changed) g_changed.AddAll();
 }
 
+namespace {
+void SetPixel(int x, int y, int colour) { Plot(x, y, static_cast<uint8_t>(colour)); }
+}  // namespace
+
 void gl_setpixel(int x, int y, int colour) {
-  Record("gl_setpixel %d %d %d", x, y, colour);
-  Plot(x, y, static_cast<uint8_t>(colour));
+  if (g_recorder) return RecordThenDraw(SetPixel, "gl_setpixel %d %d %d", x, y, colour);
+  SetPixel(x, y, colour);
 }
 
 int gl_getpixel(int x, int y) {
@@ -436,8 +475,8 @@ int gl_getpixel(int x, int y) {
   return g_screen[y * kScreenWidth + x];
 }
 
-void gl_line(int x1, int y1, int x2, int y2, int colour) {
-  Record("gl_line %d %d %d %d %d", x1, y1, x2, y2, colour);
+namespace {
+inline __attribute__((always_inline)) void DrawLine(int x1, int y1, int x2, int y2, int colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
   // a row or a column is the same set of pixels as Bresenham's, clipped once
   if (y1 == y2) {
@@ -460,9 +499,17 @@ void gl_line(int x1, int y1, int x2, int y2, int colour) {
   }
   PlotSlantedLine(x1, y1, x2, y2, c);
 }
+}  // namespace
 
-void gl_fillbox(int x, int y, int width, int height, int colour) {
-  Record("gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
+void gl_line(int x1, int y1, int x2, int y2, int colour) {
+  if (g_recorder)
+    return RecordThenDraw(DrawLine, "gl_line %d %d %d %d %d", x1, y1, x2, y2, colour);
+  DrawLine(x1, y1, x2, y2, colour);
+}
+
+namespace {
+inline __attribute__((always_inline)) void FillBox(int x, int y, int width, int height,
+                                                   int colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
   // clipped once, then row by row; 64 bits so that no end overflows
   int64_t left = x, top = y, right = int64_t{x} + width - 1, bottom = int64_t{y} + height - 1;
@@ -474,9 +521,16 @@ void gl_fillbox(int x, int y, int width, int height, int colour) {
     FillRows(static_cast<int>(left), static_cast<int>(right), static_cast<int>(top),
              static_cast<int>(bottom), c);
 }
+}  // namespace
 
-void gl_circle(int x, int y, int radius, int colour) {
-  Record("gl_circle %d %d %d %d", x, y, radius, colour);
+void gl_fillbox(int x, int y, int width, int height, int colour) {
+  if (g_recorder)
+    return RecordThenDraw(FillBox, "gl_fillbox %d %d %d %d %d", x, y, width, height, colour);
+  FillBox(x, y, width, height, colour);
+}
+
+namespace {
+inline __attribute__((always_inline)) void DrawCircle(int x, int y, int radius, int colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
   // midpoint circle: one octant computed, eight mirrored
   int dx = 0, dy = radius, d = 1 - radius;
@@ -492,6 +546,12 @@ void gl_circle(int x, int y, int radius, int colour) {
       d += 2 * (dx - dy) + 1;
     }
   }
+}
+}  // namespace
+
+void gl_circle(int x, int y, int radius, int colour) {
+  if (g_recorder) return RecordThenDraw(DrawCircle, "gl_circle %d %d %d %d", x, y, radius, colour);
+  DrawCircle(x, y, radius, colour);
 }
 
 // ---------------------------------------------------------------- input

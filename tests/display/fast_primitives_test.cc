@@ -108,6 +108,52 @@ TEST_F(FastPrimitives, BoxesClippedAtEveryEdge) {
   }
 }
 
+// A box over a black screen with a few spots in colour 3 repaints only the
+// spots it covers: the words before, between and after them are left as
+// they are, and the next present shows the spots' bounds alone.
+TEST_F(FastPrimitives, BoxesThatChangeOnlySomeOfTheirWords) {
+  struct Spot {
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Spot> spots;
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {"wide, one spot in a middle word", {{141, 104}}, 100, 100, 80, 10},
+      {"wide, spots in different words and rows",
+       {{150, 105}, {103, 101}, {170, 108}},
+       100, 100, 80, 10},
+      {"wide, a spot in its short last word", {{175, 109}, {177, 109}}, 100, 100, 77, 10},
+      {"wide, spots just outside on every side",
+       {{99, 105}, {180, 105}, {140, 99}, {140, 110}},
+       100, 100, 80, 10},
+      {"narrow, spots in two rows and columns", {{201, 202}, {204, 205}}, 200, 200, 5, 6},
+      {"narrow, a spot in its last row only", {{200, 205}}, 200, 200, 5, 6},
+      {"narrow, a spot just past its right end", {{205, 203}}, 200, 200, 5, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(false);
+    for (const Spot& s : c.spots) gl_setpixel(s.x, s.y, 3);
+    mouse_update();  // presents the spots
+    ReferenceScreen reference(ConsoleScreen());
+    gl_fillbox(c.x, c.y, c.w, c.h, 0);
+    reference.FillBox(c.x, c.y, c.w, c.h, 0);
+    ASSERT_EQ(FirstDifference(ConsoleScreen(), reference.pixels()), "");
+    const int presents = headless::PresentCount();
+    mouse_update();
+    const backend::ScreenRect want = reference.ChangedBounds();
+    if (want.w == 0) {
+      EXPECT_EQ(headless::PresentCount(), presents) << "a present though nothing changed";
+    } else {
+      ASSERT_EQ(headless::PresentCount(), presents + 1) << "no present of " << DescribeRect(want);
+      EXPECT_EQ(DescribeRect(headless::LastPresentedRect()), DescribeRect(want));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- lines
 
 TEST_F(FastPrimitives, RowsAndColumnsClippedAtEveryEdge) {
