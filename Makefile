@@ -32,8 +32,12 @@ deps-web:
 
 # Configured first without the tests, so that `make run` on a fresh clone
 # neither looks for nor builds them; the targets that need them turn them on.
+# Optimised as a release is, without debugging information, which would
+# take a fifth of the first build's time; configure a build of your own
+# (CMAKE_BUILD_TYPE=RelWithDebInfo, the default) to debug.
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 TESTING_ON = grep -q '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 
