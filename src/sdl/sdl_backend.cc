@@ -33,6 +33,7 @@
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
+#include "sdl/x11_raw_input.h"
 
 namespace {
 
@@ -240,11 +241,13 @@ bool ShowScreen(std::string* reason) {
   // part. The console has no such memory: there SDL shows the pixels
   // through OpenGL, and refusing that would leave no pixels at all.
   const char* current = SDL_GetCurrentVideoDriver();
-  if (current && SDL_strcasecmp(current, "x11") == 0 &&
-      !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
+  const bool through_x = current && SDL_strcasecmp(current, "x11") == 0;
+  if (through_x && !Insist(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", reason))
     return false;
-  // X's own key events, for the keys held as the window gains the keyboard
+  // X's own key events, for the keys held as the window gains the keyboard;
+  // not those of the pointer's motion, which would double SDL's queue
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_SetEventFilter(DropUnreadWindowSystemEvents, nullptr);
 
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return SdlFailed(reason);
@@ -255,6 +258,8 @@ bool ShowScreen(std::string* reason) {
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return SdlFailed(reason);
+  // each move of the mouse reaches the window once, not a second time raw
+  if (through_x) StopRawPointerEvents(g_window);
   SetIcon();
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black

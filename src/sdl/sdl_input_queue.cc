@@ -35,9 +35,22 @@ Uint32 ButtonMask(Uint8 button) {
 
 }  // namespace
 
+int DropUnreadWindowSystemEvents(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT || !event->syswm.msg ||
+      event->syswm.msg->subsystem != SDL_SYSWM_X11)
+    return 1;
+  const int type = event->syswm.msg->msg.x11.event.type;
+  return type != MotionNotify && type != GenericEvent;
+}
+
 bool SdlInputQueue::Add(const SDL_Event& event) {
   const bool after_close = last_was_close_;
   last_was_close_ = false;
+  // SDL's key down for an X key press comes right after the press's own
+  // window-manager event; any other event between means the press made
+  // none (the motion's window-manager event may have been dropped)
+  if (event.type != SDL_KEYDOWN && event.type != SDL_SYSWMEVENT)
+    next_key_down_held_from_before_ = false;
   switch (event.type) {
     case SDL_MOUSEMOTION: {
       buttons_held_ = event.motion.state;

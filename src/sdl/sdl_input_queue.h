@@ -17,7 +17,9 @@
 // its next press from the server, an auto-repeat, as a fresh key. Those
 // keys count only after they are released and pressed again. The queue
 // sees X's own key events through SDL's window-manager events (the backend
-// turns them on); without them every key press counts.
+// turns them on); without them every key press counts. Of those events it
+// needs only the ones for keys and the keyboard's focus: the backend drops
+// the rest before SDL queues them (DropUnreadWindowSystemEvents).
 #pragma once
 
 #include <SDL_events.h>
@@ -32,6 +34,12 @@
 
 // Closing the window arrives as this key.
 constexpr int kWindowClosedKey = SDLK_ESCAPE;
+
+// An SDL event filter (SDL_SetEventFilter): drops SDL's window-manager
+// event for an X pointer motion, core or XInput 2, one of which comes with
+// every move of the mouse and which the queue never reads. Every other
+// event passes.
+int DropUnreadWindowSystemEvents(void* unused, SDL_Event* event);
 
 class SdlInputQueue {
  public:

@@ -658,6 +658,108 @@ TEST_F(HeldFromBefore, WindowCloseStillCountsWhileAKeyIsHeld) {
   EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{kWindowClosedKey});
 }
 
+// ------------------------------------------------------------------ dropped window-manager events
+
+TEST_F(HeldFromBefore, OnlyThePointersMotionMessagesAreDropped) {
+  struct Case {
+    const char* name;
+    int x_type;
+    int kept;
+  };
+  const Case cases[] = {
+      {"core motion", MotionNotify, 0},    {"XInput 2 event", GenericEvent, 0},
+      {"key press", KeyPress, 1},          {"key release", KeyRelease, 1},
+      {"key map", KeymapNotify, 1},        {"focus in", FocusIn, 1},
+      {"focus out", FocusOut, 1},          {"pointer enters", EnterNotify, 1},
+      {"button press", ButtonPress, 1},    {"exposed", Expose, 1},
+      {"configured", ConfigureNotify, 1},  {"client message", ClientMessage, 1},
+  };
+  for (const Case& c : cases) {
+    XEvent x{};
+    x.type = c.x_type;
+    SDL_Event e = Wm(x);
+    EXPECT_EQ(DropUnreadWindowSystemEvents(nullptr, &e), c.kept) << c.name;
+  }
+  // SDL's own events all pass, and a message of another window system
+  SDL_Event others[] = {Motion(1, 1), Down(1, 1), KeyDown(SDLK_a), Window(SDL_WINDOWEVENT_CLOSE),
+                        Quit(), UserEvent()};
+  for (SDL_Event& e : others) EXPECT_EQ(DropUnreadWindowSystemEvents(nullptr, &e), 1) << e.type;
+  XEvent motion{};
+  motion.type = MotionNotify;
+  SDL_Event wayland = Wm(motion);
+  messages_.back().subsystem = SDL_SYSWM_WAYLAND;
+  EXPECT_EQ(DropUnreadWindowSystemEvents(nullptr, &wayland), 1);
+}
+
+TEST_F(HeldFromBefore, DroppingTheMotionMessagesChangesNothingTaken) {
+  // what X and SDL send for a pointer motion: the X event's message, then
+  // SDL's motion
+  auto moved = [this](std::vector<SDL_Event>& events, int x, int y) {
+    XEvent raw{};
+    raw.type = GenericEvent;
+    events.push_back(Wm(raw));
+    XEvent core{};
+    core.type = MotionNotify;
+    events.push_back(Wm(core));
+    events.push_back(Motion(x, y));
+  };
+  auto press = [this](std::vector<SDL_Event>& events, unsigned code, SDL_Keycode key,
+                      unsigned long time, bool sdl_makes_a_key = true) {
+    events.push_back(XKey(KeyPress, code, time));
+    if (sdl_makes_a_key) events.push_back(KeyDown(key));
+  };
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::vector<int> keys;
+  };
+  std::vector<Case> cases(4);
+  cases[0].name = "a held key, moves, then a fresh one";
+  cases[0].events.push_back(Keymap({kReturnCode}));
+  press(cases[0].events, kReturnCode, SDLK_RETURN, 1000);
+  moved(cases[0].events, 5, 5);
+  press(cases[0].events, kACode, SDLK_a, 1100);
+  moved(cases[0].events, 6, 5);
+  cases[0].keys = {SDLK_a};
+  cases[1].name = "a held key's press that SDL made no key of, a move, then a key down";
+  cases[1].events.push_back(Keymap({kReturnCode}));
+  press(cases[1].events, kReturnCode, SDLK_RETURN, 1000, false);
+  moved(cases[1].events, 5, 5);
+  cases[1].events.push_back(KeyDown(SDLK_a));
+  cases[1].keys = {SDLK_a};
+  cases[2].name = "moves while a held key repeats";
+  cases[2].events.push_back(Keymap({kTabCode}));
+  for (unsigned long time : {1000ul, 1040ul}) {
+    press(cases[2].events, kTabCode, SDLK_TAB, time);
+    moved(cases[2].events, static_cast<int>(time / 100), 3);
+  }
+  cases[2].events.push_back(XKey(KeyRelease, kTabCode, 1100));
+  moved(cases[2].events, 12, 3);
+  press(cases[2].events, kTabCode, SDLK_TAB, 1200);
+  cases[2].keys = {SDLK_TAB};
+  cases[3].name = "a stroke with keys between";
+  cases[3].events.push_back(Down(2, 2));
+  moved(cases[3].events, 3, 2);
+  press(cases[3].events, kACode, SDLK_a, 1000);
+  moved(cases[3].events, 4, 2);
+  cases[3].events.push_back(Up(4, 2));
+  cases[3].keys = {SDLK_a};
+
+  for (Case& c : cases) {
+    SdlInputQueue every, filtered;
+    size_t dropped = 0;
+    for (SDL_Event& e : c.events) {
+      every.Add(e);
+      if (DropUnreadWindowSystemEvents(nullptr, &e)) filtered.Add(e);
+      else ++dropped;
+    }
+    EXPECT_GT(dropped, 0u) << c.name;
+    EXPECT_EQ(TakeAllKeys(every), c.keys) << c.name;
+    EXPECT_EQ(TakeAllKeys(filtered), c.keys) << c.name;
+    EXPECT_EQ(TakeAllMouse(filtered), TakeAllMouse(every)) << c.name;
+  }
+}
+
 // ------------------------------------------------------------------ redraw
 
 TEST(SdlInputQueueTest, ExposedOrResizedWindowAsksForARedraw) {
