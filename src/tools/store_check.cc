@@ -8,23 +8,10 @@
 #include "store/store.h"
 #include "store/store_reader.h"
 
-namespace {
-
-// How much of a word is shown in a problem's line, and kept to show it.
-constexpr size_t kShown = 24;
-
-// A word of the file as far as it is kept: its first bytes and its length.
-struct Word {
-  std::string start;
-  uint64_t length = 0;
-};
-
-// A word as it can be shown on one line: quoted, cut short, bytes that do
-// not print as \xNN.
-std::string Quote(const Word& word) {
+std::string QuoteStoreWord(const std::string& start, uint64_t length) {
   std::string quoted = "\"";
-  for (size_t i = 0; i < word.start.size() && i < kShown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(word.start[i]);
+  for (size_t i = 0; i < start.size() && i < kShownWordBytes; ++i) {
+    const unsigned char c = static_cast<unsigned char>(start[i]);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(c);
@@ -36,14 +23,24 @@ std::string Quote(const Word& word) {
       quoted += escape;
     }
   }
-  if (word.length > kShown) quoted += "...";
+  if (length > kShownWordBytes) quoted += "...";
   return quoted + "\"";
 }
 
+namespace {
+
+// A word of the file as far as it is kept: its first bytes and its length.
+struct Word {
+  std::string start;
+  uint64_t length = 0;
+};
+
+std::string Quote(const Word& word) { return QuoteStoreWord(word.start, word.length); }
+
 // A number's text, which holds only a sign and digits, cut short.
 std::string Shortened(const Word& word) {
-  if (word.length <= kShown) return word.start;
-  return word.start.substr(0, kShown) + "...";
+  if (word.length <= kShownWordBytes) return word.start;
+  return word.start.substr(0, kShownWordBytes) + "...";
 }
 
 std::string Decimal(int32_t value) {
@@ -99,7 +96,7 @@ class LineSource {
     last_ = c;
     ++length_;
     if (word_) {
-      if (word_->start.size() < kShown + 1) word_->start += static_cast<char>(c);
+      if (word_->start.size() < kShownWordBytes + 1) word_->start += static_cast<char>(c);
       ++word_->length;
     }
     source_.Skip();

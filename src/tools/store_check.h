@@ -30,6 +30,15 @@ struct StoreCheck {
 };
 
 StoreCheck CheckStoreText(const std::string& text);
+
+// How much of a word is shown in a problem's line, and kept to show it.
+constexpr size_t kShownWordBytes = 24;
+
+// A word of the store as a problem's line shows it: quoted, its first
+// kShownWordBytes bytes and "..." when it is longer, bytes that do not
+// print as \xNN. `start` holds at least those first bytes, `length` is the
+// word's whole length.
+std::string QuoteStoreWord(const std::string& start, uint64_t length);
 // The same on a file read to its end, or to the first problem that makes
 // the editor's reading of the rest pointless (text after the 576th value).
 StoreCheck CheckStoreFile(ByteSource& in);

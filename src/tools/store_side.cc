@@ -6,24 +6,13 @@
 
 namespace {
 
-// The word that stopped the reading, as check quotes it: at most 24
-// bytes, those that do not print as \xNN.
+// The word that stopped the reading, as check quotes it.
 std::string Word(ByteSource& source) {
-  std::string word = "\"";
-  size_t length = 0;
-  for (int c = source.Peek(); c >= 0 && !IsStoreSpace(c); source.Skip(), c = source.Peek()) {
-    if (++length > 24) continue;
-    if (c == '"' || c == '\\') {
-      word += '\\';
-      word += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      word += static_cast<char>(c);
-    } else {
-      const char* hex = "0123456789ABCDEF";
-      word += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    }
-  }
-  return word + (length > 24 ? "...\"" : "\"");
+  std::string start;
+  uint64_t length = 0;
+  for (int c = source.Peek(); c >= 0 && !IsStoreSpace(c); source.Skip(), c = source.Peek())
+    if (++length <= kShownWordBytes) start += static_cast<char>(c);
+  return QuoteStoreWord(start, length);
 }
 
 // Why a merge must not take the text: where and why the editor's reading
