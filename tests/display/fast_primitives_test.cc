@@ -43,6 +43,20 @@ class FastPrimitives : public ::testing::Test {
     mouse_update();  // presents all, so the drawing starts a new changed area
   }
 
+  // The next poll presents exactly the bounds of what the reference
+  // changed, or nothing when it changed nothing.
+  static void ExpectPresentOfChanges(const ReferenceScreen& reference) {
+    const int presents = headless::PresentCount();
+    mouse_update();
+    const backend::ScreenRect want = reference.ChangedBounds();
+    if (want.w == 0) {
+      EXPECT_EQ(headless::PresentCount(), presents) << "a present though nothing changed";
+    } else {
+      ASSERT_EQ(headless::PresentCount(), presents + 1) << "no present of " << DescribeRect(want);
+      EXPECT_EQ(DescribeRect(headless::LastPresentedRect()), DescribeRect(want));
+    }
+  }
+
   // Draws `d` both ways over the striped screen and over a black one, and
   // compares the pixels and the present that follows.
   void Check(const Drawing& d) {
@@ -53,15 +67,7 @@ class FastPrimitives : public ::testing::Test {
       d.console();
       d.reference(reference);
       ASSERT_EQ(FirstDifference(ConsoleScreen(), reference.pixels()), "");
-      const int presents = headless::PresentCount();
-      mouse_update();
-      const backend::ScreenRect want = reference.ChangedBounds();
-      if (want.w == 0) {
-        EXPECT_EQ(headless::PresentCount(), presents) << "a present though nothing changed";
-      } else {
-        ASSERT_EQ(headless::PresentCount(), presents + 1) << "no present of " << DescribeRect(want);
-        EXPECT_EQ(DescribeRect(headless::LastPresentedRect()), DescribeRect(want));
-      }
+      ExpectPresentOfChanges(reference);
     }
   }
 };
@@ -142,15 +148,7 @@ TEST_F(FastPrimitives, BoxesThatChangeOnlySomeOfTheirWords) {
     gl_fillbox(c.x, c.y, c.w, c.h, 0);
     reference.FillBox(c.x, c.y, c.w, c.h, 0);
     ASSERT_EQ(FirstDifference(ConsoleScreen(), reference.pixels()), "");
-    const int presents = headless::PresentCount();
-    mouse_update();
-    const backend::ScreenRect want = reference.ChangedBounds();
-    if (want.w == 0) {
-      EXPECT_EQ(headless::PresentCount(), presents) << "a present though nothing changed";
-    } else {
-      ASSERT_EQ(headless::PresentCount(), presents + 1) << "no present of " << DescribeRect(want);
-      EXPECT_EQ(DescribeRect(headless::LastPresentedRect()), DescribeRect(want));
-    }
+    ExpectPresentOfChanges(reference);
   }
 }
 
