@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""readme_test.py SOURCE [DOCUMENT...]
+
+Every `make TARGET` and every scripts/NAME that the documents name exists:
+the target as a rule of SOURCE/Makefile, the script as an executable file in
+SOURCE/scripts. The documents are README.md and docs/performance.md unless
+named. A table of small texts first checks how names are found (commands in
+code only, never "make" in prose or in a list of packages); then every name
+missing from the Makefile or scripts/ is listed with its document and line.
+"""
+
+import os
+import re
+import sys
+
+# ---- finding the names a text gives --------------------------------------
+
+# make's options that take the next word as their value
+MAKE_OPTIONS_WITH_VALUE = {"-C", "-f", "-j", "-I", "-o", "-W", "--directory", "--file"}
+# words that may stand before the command itself
+COMMAND_PREFIXES = {"sudo", "time", "env", "nice"}
+SCRIPT = re.compile(r"(?<![\w/.$-])scripts/([A-Za-z0-9][\w.-]*)")
+# an inline code span; it may run over a line break, never over a blank line
+CODE_SPAN = re.compile(r"`((?:[^`\n]|\n(?![ \t]*\n))+)`")
+
+
+def code_pieces(text):
+    """(line, code) for each line of a fenced block and each inline code span."""
+    pieces = []
+    prose = []
+    fence = None
+    for number, line in enumerate(text.split("\n"), 1):
+        stripped = line.lstrip()
+        if fence:
+            if stripped.startswith(fence):
+                fence = None
+            else:
+                # a comment in a block is prose
+                pieces.append((number, re.sub(r"(^|\s)#.*", "", line)))
+            prose.append("")
+        elif stripped.startswith("```") or stripped.startswith("~~~"):
+            fence = stripped[:3]
+            prose.append("")
+        else:
+            prose.append(line)
+    joined = "\n".join(prose)
+    for span in CODE_SPAN.finditer(joined):
+        pieces.append((joined.count("\n", 0, span.start()) + 1, span.group(1).replace("\n", " ")))
+    return pieces
+
+
+def make_targets(code):
+    """The targets of each make command in one piece of code."""
+    targets = []
+    for command in re.split(r"[;&|()]", code):
+        words = command.split()
+        while words and (words[0] in COMMAND_PREFIXES or re.match(r"^\w+=", words[0])):
+            words.pop(0)
+        if not words or words[0] != "make":
+            continue
+        rest = iter(words[1:])
+        for word in rest:
+            if word in MAKE_OPTIONS_WITH_VALUE:
+                next(rest, None)
+            elif not word.startswith("-") and "=" not in word:
+                targets.append(word)
+    return targets
+
+
+def named(text):
+    """(kind, name, line) for each make target and script a text names."""
+    names = [("make", target, line)
+             for line, code in code_pieces(text) for target in make_targets(code)]
+    for found in SCRIPT.finditer(text):
+        names.append(("script", found.group(1).rstrip(".-"), text.count("\n", 0, found.start()) + 1))
+    return names
+
+
+def makefile_rules(text):
+    """The targets that have a rule in a Makefile's text."""
+    rules = set()
+    for line in text.split("\n"):
+        rule = re.match(r"^([^\s:=#][^:=]*?)\s*::?(?!=)", line)
+        if rule:
+            rules.update(t for t in rule.group(1).split() if "$" not in t and "%" not in t)
+    return rules
+
+
+# ---- the table of texts ----------------------------------------------------
+
+CASES = [
+    # (what, text, make targets, scripts)
+    ("two spans", "`make run` and `make test`", ["run", "test"], []),
+    ("a block with variables and a comment",
+     "```sh\nmake install PREFIX=/usr DESTDIR=/tmp/x   # make deb next\n```", ["install"], []),
+    ("make in prose", "click one to make it the current colour", [], []),
+    ("a list of packages", "`cmake g++ make pkg-config`", [], []),
+    ("a span over a line break", "runs\n`make\n  test-console` alone", ["test-console"], []),
+    ("options, a job count and two commands",
+     "```\ncd build && make -j 2 bench; sudo make -C . fuzz\n```", ["bench", "fuzz"], []),
+    ("plain make, then a shell", "`make && export PATH=$PWD/build:$PATH`", [], []),
+    ("a variable before make", "`FUZZ_SECONDS=60 make fuzz`", ["fuzz"], []),
+    ("scripts in code and in prose",
+     "`scripts/install-deps --dry-run test`, then scripts/measure-web.", [],
+     ["install-deps", "measure-web"]),
+    ("other folders and the folder alone",
+     "`tests/browser/package-lock.json`, `bench/`, `scripts/`, $ROOT/scripts/x", [], []),
+]
+
+MAKEFILE_CASE = (
+    "JOBS ?= $(shell nproc)\nENV := A=1\n.PHONY: all run\nall: $(BUILD)/Makefile\n"
+    "\tcmake --build $(BUILD)\n$(BUILD)/Makefile:\n\tcmake -S .\nTESTING = grep -q 'X:BOOL=ON'\n"
+    "run test: all\n%.o: %.c\nweb-serve:: web\n",
+    {".PHONY", "all", "run", "test", "web-serve"})
+
+
+def check_finding():
+    failures = []
+    for what, text, targets, scripts in CASES:
+        found = named(text)
+        got_targets = [n for kind, n, _ in found if kind == "make"]
+        got_scripts = [n for kind, n, _ in found if kind == "script"]
+        if got_targets != targets or got_scripts != scripts:
+            failures.append("%s: found make %s and scripts %s, expected make %s and scripts %s"
+                            % (what, got_targets, got_scripts, targets, scripts))
+    text, rules = MAKEFILE_CASE
+    if makefile_rules(text) != rules:
+        failures.append("the Makefile's rules read as %s, expected %s"
+                        % (sorted(makefile_rules(text)), sorted(rules)))
+    return failures
+
+
+# ---- the documents against the Makefile and scripts/ ------------------------
+
+def check_documents(source, documents):
+    with open(os.path.join(source, "Makefile")) as f:
+        rules = makefile_rules(f.read())
+    failures = []
+    for document in documents:
+        with open(os.path.join(source, document)) as f:
+            names = named(f.read())
+        if not any(kind == "make" for kind, _, _ in names):
+            failures.append("%s: names no make target at all" % document)
+        for kind, name, line in names:
+            if kind == "make" and name not in rules:
+                failures.append("%s:%d: make %s: no such target in the Makefile" % (document, line, name))
+            path = os.path.join(source, "scripts", name)
+            if kind == "script" and not (os.path.isfile(path) and os.access(path, os.X_OK)):
+                failures.append("%s:%d: scripts/%s: no such executable script" % (document, line, name))
+        print("%s: %d make targets and %d scripts named, %d different"
+              % (document, sum(k == "make" for k, _, _ in names),
+                 sum(k == "script" for k, _, _ in names), len({(k, n) for k, n, _ in names})))
+    return failures
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit("usage: readme_test.py SOURCE [DOCUMENT...]")
+    source = sys.argv[1]
+    documents = sys.argv[2:] or ["README.md", "docs/performance.md"]
+    failures = check_finding() + check_documents(source, documents)
+    for failure in failures:
+        print("readme_test: " + failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
