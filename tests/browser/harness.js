@@ -212,11 +212,12 @@ async function downloadStore(page, folder) {
   return download(page, folder, "#download-objects", "objects");
 }
 
-// Clicks `button` and returns the bytes of the file `name` it downloads.
-async function download(page, folder, button, name) {
+// Clicks `button` (or taps it, with `how` "tap") and returns the bytes of
+// the file `name` it downloads.
+async function download(page, folder, button, name, how = "click") {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await page.click(button);
+  await page[how](button);
   const file = path.join(folder, name);
   const deadline = Date.now() + kWait;
   while (!fs.existsSync(file) || fs.readdirSync(folder).some((n) => n.endsWith(".crdownload"))) {
