@@ -162,7 +162,10 @@ Module.objeditPage = {
     }
     context.putImageData(image, 0, 0, x, y, w, h);
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
-    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();
+    if (this.firstFrameAt === undefined) {
+      this.firstFrameAt = performance.now();
+      keepForOffline();
+    }
   },
 
   takeMouse() { return mouseEvents.shift() || null; },
@@ -333,4 +336,8 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
 
 // ---- offline after one visit: the service worker keeps the page's files
 
-if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
+// Once the first frame is shown: on a first visit its copy of every file
+// would otherwise share the network with the page's own.
+function keepForOffline() {
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
+}
