@@ -45,8 +45,17 @@ test("after a click on each of the page's buttons, or beside the screen, Space o
       const session = await newPicture(page);
       await click();
       await settled(page);
-      await session.key("Space");
-      await session.look(`the save dialog after ${what}`);
+      if (what.endsWith("#press-key")) {
+        // the key button is a key itself: the save dialog, then Space ends it
+        session.steps.push("key", "idle");
+        await session.look("the save dialog after the key button");
+        await page.keyboard.press("Space");
+        await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
+        assert.equal(await page.$eval("#ended-line", (line) => line.textContent), "Ended without saving.");
+      } else {
+        await session.key("Space");
+        await session.look(`the save dialog after ${what}`);
+      }
       if (what.includes("#")) {
         assert.equal(await page.evaluate(() => document.activeElement.id), "screen",
                      `the keyboard's focus after ${what}`);

@@ -147,6 +147,7 @@ Module.objeditPage = {
       colours[i] = (0xFF000000 | (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF)) >>> 0;
     }
     image = context.createImageData(kWidth, kHeight);
+    performance.mark("objedit-screen-open");  // the store read from storage: scripts/measure-web
     screenOpen = true;
     mouseClosed = false;
     canvas.focus();
@@ -236,6 +237,8 @@ document.getElementById("start-again").addEventListener("click", () => location.
 Module.print = (text) => showLine(text);
 Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
+// the .wasm compiled and started, main about to run: scripts/measure-web
+Module.onRuntimeInitialized = () => performance.mark("objedit-started");
 
 // ---- the store's own buttons
 
