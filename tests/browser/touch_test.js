@@ -143,14 +143,10 @@ test("a stroke the browser cancels ends there: the unsaved picture kept holds it
     const [left, y] = cell(3, 5);
     await finger.down(left, y);
     for (let x = left + 1; x <= left + 10; ++x) await finger.drag(x, y);  // cells 3 to 5
-    // as the browser cancels a touch it takes over, with the finger still down
-    await page.$eval("#screen", (canvas, at) => {
-      const box = canvas.getBoundingClientRect();
-      canvas.dispatchEvent(new PointerEvent("pointercancel", {
-        pointerId: 1, pointerType: "touch", isPrimary: true, bubbles: true,
-        clientX: box.left + (at[0] + 0.5) * box.width / 640,
-        clientY: box.top + (at[1] + 0.5) * box.height / 480 }));
-    }, [left + 10, y]);
+    // as the browser cancels a touch it takes over, with the finger still
+    // down; the cancel's own position is none
+    await page.$eval("#screen", (canvas) => canvas.dispatchEvent(new PointerEvent("pointercancel", {
+      pointerId: 1, pointerType: "touch", isPrimary: true, bubbles: true })));
     await settled(page);
     kill(browser);
     await new Promise((resolve) => browser.process().once("exit", resolve));

@@ -73,9 +73,12 @@ function screenPixel(event) {
   return { x: Math.min(kWidth - 1, Math.max(0, x)), y: Math.min(kHeight - 1, Math.max(0, y)) };
 }
 
-function addMouse(event, button) {
+let pointerAt = null;  // the screen pixel of the pointer's last event
+
+// `at`: a screen pixel, or the pointer's last one
+function addMouse(event, button, at = screenPixel(event)) {
   if (mouseClosed || !screenOpen) return;
-  const at = screenPixel(event);
+  pointerAt = at;
   const last = mouseEvents[mouseEvents.length - 1];
   // a motion to the pixel the last waiting event is at adds nothing
   if (last && last.x === at.x && last.y === at.y && last.button === button) return;
@@ -104,7 +107,8 @@ canvas.addEventListener("pointerup", (event) => {
   if (event.isPrimary) addMouse(event, event.buttons !== 0);
 });
 canvas.addEventListener("pointercancel", (event) => {
-  if (event.isPrimary) addMouse(event, false);
+  // where the stroke was: a cancel's own position may be none
+  if (event.isPrimary && pointerAt) addMouse(event, false, pointerAt);
 });
 canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
