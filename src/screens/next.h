@@ -14,6 +14,7 @@ class UnsavedPicture;
 struct Ending {
   int status = 0;
   std::string message;  // empty: nothing is printed
+  int saved_kind = -1;  // the kind the picture was saved as; -1: nothing saved
 };
 
 struct Next {

@@ -99,7 +99,9 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
           // a signal during the save is told once the save is done or given up
           if (const int signal = ConsoleStopSignal())
             return ToEnd(128 + signal, SignalSaveMessage(StopSignalName(signal), report));
-          return ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
+          Next end = ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
+          if (report.saved()) end.ending.saved_kind = kind;
+          return end;
         }
       }
     }

@@ -40,7 +40,7 @@ const char* ReasonColour(HistoryReason reason) {
   return "";
 }
 
-int Fail(std::ostream& err, const Failure& failure) {
+int Fail(TextOut& err, const Failure& failure) {
   err << objtool::FailureLine(failure);
   return kExitFailure;
 }
@@ -112,7 +112,7 @@ uint64_t EntryProblems(int fd) {
 // The history of the store `path`, found but not made; false with a
 // message when it cannot be looked at. A store-path written again is told.
 bool FindHistory(const std::string& path, StoreHistory* history, std::string* canonical,
-                 std::ostream& err) {
+                 TextOut& err) {
   Failure failure;
   if (!CanonicalStorePath(path, canonical, &failure) || !history->Open(*canonical, false, &failure)) {
     err << objtool::FailureLine(failure);
@@ -147,7 +147,7 @@ std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
 
 }  // namespace
 
-int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostream& err) {
+int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) {
   StoreHistory history;
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
@@ -214,7 +214,7 @@ int RunHistory(const std::string& path, bool plain, std::ostream& out, std::ostr
 }
 
 int RunRestore(const std::string& entry_name, const std::string& path, int kind, bool plain,
-               std::ostream& out, std::ostream& err) {
+               TextOut& out, TextOut& err) {
   StoreHistory history;
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;

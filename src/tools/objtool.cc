@@ -452,12 +452,23 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   return report.saved() ? kExitSuccess : kExitFailure;
 }
 
+// objtool's standard streams as the history commands' output.
+class StreamOut final : public TextOut {
+ public:
+  explicit StreamOut(std::ostream& stream) : stream_(stream) {}
+  void Write(const std::string& text) override { stream_ << text; }
+
+ private:
+  std::ostream& stream_;
+};
+
 int RunHistoryCommand(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 1) return io.Usage("too many arguments");
   bool colour = false;
   std::string error;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
-  return RunHistory(StorePath(args, 0), !colour, io.out, io.err);
+  StreamOut out(io.out), err(io.err);
+  return RunHistory(StorePath(args, 0), !colour, out, err);
 }
 
 int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
@@ -468,7 +479,8 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
-  return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, io.out, io.err);
+  StreamOut out(io.out), err(io.err);
+  return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, out, err);
 }
 
 int RunHelp(const CommandArgs& args, const Streams& io);

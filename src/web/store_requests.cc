@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "screens/objedit_lines.h"
 #include "files/byte_source.h"
@@ -38,17 +37,16 @@ page_requests::Reply OpenChosenStore(const std::string& name, const std::string&
 // "N" or "N KIND" (wall, floor, player): the entry N put back, whole or as
 // that kind's picture.
 page_requests::Reply Restore(const std::string& argument) {
-  std::istringstream words(argument);
-  std::string entry, kind_name;
-  words >> entry >> kind_name;
+  const size_t space = argument.find(' ');
+  const std::string entry = argument.substr(0, space);
+  const std::string kind_name = space == std::string::npos ? "" : argument.substr(space + 1);
   int kind = -1;
-  const char* const kinds[] = {"wall", "floor", "player"};
-  for (int k = 0; k < 3; ++k)
-    if (kind_name == kinds[k]) kind = k;
+  for (int k = 0; k < kKindCount; ++k)
+    if (kind_name == kKindNames[k]) kind = k;
   if (!kind_name.empty() && kind < 0) return {false, "objedit: not a kind: " + kind_name};
-  std::ostringstream out, err;
+  TextGathered out, err;
   const int status = RunRestore(entry, kStoreName, kind, true, out, err);
-  return {status == 0, out.str() + err.str()};
+  return {status == 0, out.text() + err.text()};
 }
 
 // The sheet export writes at scale 1: wall, floor and player side by side,
@@ -84,9 +82,9 @@ page_requests::Reply ServeStoreRequest(const std::string& verb, const std::strin
                                        const std::string& bytes) {
   if (verb == "open") return OpenChosenStore(argument, bytes);
   if (verb == "history") {
-    std::ostringstream out, err;
+    TextGathered out, err;
     const int status = RunHistory(kStoreName, true, out, err);
-    return {status == 0, out.str() + err.str()};
+    return {status == 0, out.text() + err.text()};
   }
   if (verb == "restore") return Restore(argument);
   if (verb == "sheet") return Sheet();

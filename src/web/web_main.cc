@@ -11,6 +11,7 @@
 #include "display/backend.h"
 #include "screens/flow.h"
 #include "screens/way_out.h"
+#include "store/object_image.h"
 #include "store/store.h"
 #include "web/page_requests.h"
 #include "web/store_requests.h"
@@ -41,8 +42,9 @@ EM_ASYNC_JS(int, MountStorage, (const char* home), {
   return await Module.objeditStorage.load();
 });
 
-EM_JS(void, FlowEnded, (int status), {
-  if (Module.objeditPage) Module.objeditPage.ended(status);
+// `saved_as`: the kind's name, or "" when nothing was saved.
+EM_JS(void, FlowEnded, (int status, const char* saved_as), {
+  if (Module.objeditPage) Module.objeditPage.ended(status, UTF8ToString(saved_as));
 });
 
 }  // namespace
@@ -55,8 +57,9 @@ int main() {
   if (chdir(kHome) != 0) std::perror(kHome);
   backend::SetWindowTitle("objedit");
   page_requests::SetHandler(ServeStoreRequest);
-  const int status = LeaveProgram(RunFlow(kStoreName));
-  FlowEnded(status);
+  const Ending ending = RunFlow(kStoreName);
+  const int status = LeaveProgram(ending);
+  FlowEnded(status, ending.saved_kind >= 0 ? kKindNames[ending.saved_kind] : "");
   // the page's buttons still reach the store until it starts again
   for (;;) page_requests::WaitAndServe();
 }

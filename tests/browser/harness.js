@@ -39,11 +39,19 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/c
                  ".wasm": "application/wasm", ".json": "application/json",
                  ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
-function serve() {
+// `from` gives the folder each request is answered from (the site, or
+// another build of it), and a request that `drops` returns true for has
+// its connection closed with no answer. `port` 0: any free one.
+function serve({ from = () => site, drops = () => false, port = 0 } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(site, name.endsWith("/") ? name + "index.html" : name);
-    if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (drops(name)) {
+      request.socket.destroy();
+      return;
+    }
+    const root = from();
+    const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
       response.end();
       return;
@@ -51,7 +59,7 @@ function serve() {
     response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream" });
     response.end(fs.readFileSync(file));
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 
 // ---- the browser
@@ -212,11 +220,12 @@ async function downloadStore(page, folder) {
   return download(page, folder, "#download-objects", "objects");
 }
 
-// Clicks `button` and returns the bytes of the file `name` it downloads.
-async function download(page, folder, button, name) {
+// Clicks `button` (or taps it, with `how` "tap") and returns the bytes of
+// the file `name` it downloads.
+async function download(page, folder, button, name, how = "click") {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await page.click(button);
+  await page[how](button);
   const file = path.join(folder, name);
   const deadline = Date.now() + kWait;
   while (!fs.existsSync(file) || fs.readdirSync(folder).some((n) => n.endsWith(".crdownload"))) {

@@ -17,16 +17,24 @@ const context = canvas.getContext("2d", { alpha: false });
 const lines = document.getElementById("lines");
 const statusLine = document.getElementById("status");
 
-// ---- the screen at the largest whole-number scale that fits
+// ---- the screen as large as the page allows, and never larger
 
+// The largest whole-number scale that fits; where even 1 does not fit (a
+// phone), the exact scale that fits, to a whole number of device pixels, so
+// that every part of the screen stays in reach.
 function fitScreen() {
   const stage = document.getElementById("stage");
-  const scale = Math.max(1, Math.min(Math.floor(stage.clientWidth / kWidth),
-                                     Math.floor(stage.clientHeight / kHeight)));
-  canvas.style.width = kWidth * scale + "px";
-  canvas.style.height = kHeight * scale + "px";
+  const fit = Math.min(stage.clientWidth / kWidth, stage.clientHeight / kHeight);
+  let width = kWidth * Math.floor(fit);
+  if (fit < 1) {
+    const ratio = window.devicePixelRatio || 1;
+    width = Math.floor(kWidth * fit * ratio) / ratio;
+  }
+  canvas.style.width = width + "px";
+  canvas.style.height = width * kHeight / kWidth + "px";
 }
-window.addEventListener("resize", fitScreen);
+// the stage changes with the window and with the lines around it
+new ResizeObserver(fitScreen).observe(document.getElementById("stage"));
 fitScreen();
 
 // ---- lines for the user, beside the screen
@@ -65,9 +73,12 @@ function screenPixel(event) {
   return { x: Math.min(kWidth - 1, Math.max(0, x)), y: Math.min(kHeight - 1, Math.max(0, y)) };
 }
 
-function addMouse(event, button) {
+let pointerAt = null;  // the screen pixel of the pointer's last event
+
+// `at`: a screen pixel, or the pointer's last one
+function addMouse(event, button, at = screenPixel(event)) {
   if (mouseClosed || !screenOpen) return;
-  const at = screenPixel(event);
+  pointerAt = at;
   const last = mouseEvents[mouseEvents.length - 1];
   // a motion to the pixel the last waiting event is at adds nothing
   if (last && last.x === at.x && last.y === at.y && last.button === button) return;
@@ -75,26 +86,53 @@ function addMouse(event, button) {
   woke();
 }
 
+// Touch and pen as the mouse: one finger or pen, whose touch is a held
+// button; the browser neither pans nor zooms the canvas (objedit.css), and a
+// stroke the browser cancels ends as a release does, where it was.
 canvas.addEventListener("pointerdown", (event) => {
+  if (!event.isPrimary) return;
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
   addMouse(event, true);
   event.preventDefault();
 });
-canvas.addEventListener("pointermove", (event) => addMouse(event, event.buttons !== 0));
-canvas.addEventListener("pointerup", (event) => addMouse(event, event.buttons !== 0));
+canvas.addEventListener("pointermove", (event) => {
+  if (!event.isPrimary) return;
+  // every position the device reported since the last frame, so that a
+  // quick stroke misses no cell it crossed
+  const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
+  for (const move of moves.length > 0 ? moves : [event]) addMouse(move, event.buttons !== 0);
+});
+canvas.addEventListener("pointerup", (event) => {
+  if (event.isPrimary) addMouse(event, event.buttons !== 0);
+});
+canvas.addEventListener("pointercancel", (event) => {
+  // where the stroke was: a cancel's own position may be none
+  if (event.isPrimary && pointerAt) addMouse(event, false, pointerAt);
+});
 canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
-// Keys that only change what other keys produce count for nothing; a key
-// with Ctrl, Alt or Meta is the browser's (reload, new tab).
+// Keys reach the screen from anywhere on the page but a form field (the
+// kept pictures' entry and kind) and the message box. Keys that only change
+// what other keys produce count for nothing; a key with Ctrl, Alt or Meta is
+// the browser's (reload, new tab).
 const kNamedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, Delete: 127 };
-canvas.addEventListener("keydown", (event) => {
+function inFormField(target) {
+  return target instanceof Element &&
+    (target.closest("input, select, textarea, dialog, [contenteditable]") !== null);
+}
+function pushKey(code) {
+  if (!screenOpen) return false;
+  keys.push(code);
+  woke();
+  return true;
+}
+document.addEventListener("keydown", (event) => {
   if (event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
   if (["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph"].includes(event.key)) return;
-  if (!screenOpen) return;
+  if (!screenOpen || inFormField(event.target)) return;
   event.preventDefault();
-  keys.push(event.key.length === 1 ? event.key.codePointAt(0) : (kNamedKeys[event.key] || 1));
-  woke();
+  pushKey(event.key.length === 1 ? event.key.codePointAt(0) : (kNamedKeys[event.key] || 1));
 });
 
 // ---- what objedit's backend calls
@@ -113,6 +151,7 @@ Module.objeditPage = {
       colours[i] = (0xFF000000 | (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF)) >>> 0;
     }
     image = context.createImageData(kWidth, kHeight);
+    performance.mark("objedit-screen-open");  // the store read from storage: scripts/measure-web
     screenOpen = true;
     mouseClosed = false;
     canvas.focus();
@@ -128,7 +167,10 @@ Module.objeditPage = {
     }
     context.putImageData(image, 0, 0, x, y, w, h);
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
-    if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();
+    if (this.firstFrameAt === undefined) {
+      this.firstFrameAt = performance.now();
+      keepForOffline();
+    }
   },
 
   takeMouse() { return mouseEvents.shift() || null; },
@@ -173,10 +215,16 @@ Module.objeditPage = {
     });
   },
 
-  ended(status) {
+  // `savedAs`: the kind the picture was saved as, or "" when nothing was
+  ended(status, savedAs) {
+    document.getElementById("ended-line").textContent = savedAs
+      ? `Saved as ${savedAs} in this browser's store.` : "Ended without saving.";
     document.getElementById("ended").hidden = false;
     document.body.dataset.ended = String(status);
   },
+
+  // What a key does on the current screen, for the page's key button.
+  pressKey() { return pushKey(32); },
 
   // Resolves once objedit has taken every input and waits for more: what a
   // test waits for before it looks at the screen.
@@ -193,6 +241,8 @@ document.getElementById("start-again").addEventListener("click", () => location.
 Module.print = (text) => showLine(text);
 Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
+// the .wasm compiled and started, main about to run: scripts/measure-web
+Module.onRuntimeInitialized = () => performance.mark("objedit-started");
 
 // ---- the store's own buttons
 
@@ -293,4 +343,8 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
 
 // ---- offline after one visit: the service worker keeps the page's files
 
-if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
+// Once the first frame is shown: on a first visit its copy of every file
+// would otherwise share the network with the page's own.
+function keepForOffline() {
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("service-worker.js");
+}

@@ -1,0 +1,99 @@
+// objedit's web page around the screen: after any of the page's buttons,
+// or a click beside the screen, a key is the screen's again; the page says
+// how the program ended; the first visit has its hint.
+//
+//   node page_test.js SITE HEADLESS_FRAME
+"use strict";
+
+const {
+  assert, fs, path, work, kWait, shared, test, run, launch, end, open, settled, Session,
+} = require("./harness");
+
+// The editor of a new picture, on a page loaded afresh.
+async function newPicture(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+  await settled(page);
+  const session = new Session(page, shared.palette, fs.mkdtempSync(path.join(work, "reference.")));
+  await session.click(300, 152);  // New Object
+  return session;
+}
+
+test("after a click on each of the page's buttons, or beside the screen, Space opens the save " +
+     "dialog from the editor", async () => {
+  const browser = await launch(path.join(work, "profile-focus"));
+  try {
+    const page = await open(browser, shared.url);
+    const buttons = await page.$$eval("#bar button", (all) =>
+      all.filter((button) => button.offsetWidth > 0).map((button) => `#${button.id}`));
+    assert.ok(buttons.length >= 4, `the page's buttons: ${buttons}`);
+    const clicks = buttons.map((button) => ({ what: `a click on ${button}`, click: async () => {
+      if (button === "#open-objects") {
+        // the file chooser the button opens, dismissed without a file
+        const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kWait }),
+                                             page.click(button)]);
+        await chooser.cancel();
+      } else {
+        await page.click(button);
+      }
+    } }));
+    clicks.push({ what: "a click beside the screen", click: async () => {
+      const box = await (await page.$("#screen")).boundingBox();
+      await page.mouse.click(Math.max(1, box.x / 2), box.y + 10);
+    } });
+    for (const { what, click } of clicks) {
+      const session = await newPicture(page);
+      await click();
+      await settled(page);
+      if (what.endsWith("#press-key")) {
+        // the key button is a key itself: the save dialog, then Space ends it
+        session.steps.push("key", "idle");
+        await session.look("the save dialog after the key button");
+        await page.keyboard.press("Space");
+        await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
+        assert.equal(await page.$eval("#ended-line", (line) => line.textContent), "Ended without saving.");
+      } else {
+        await session.key("Space");
+        await session.look(`the save dialog after ${what}`);
+      }
+      if (what.includes("#")) {
+        assert.equal(await page.evaluate(() => document.activeElement.id), "screen",
+                     `the keyboard's focus after ${what}`);
+      }
+    }
+  } finally {
+    await end(browser);
+  }
+});
+
+test("the page's line once the program ended: saved as which kind, or not saved; the first " +
+     "visit's hint only on the first visit", async () => {
+  const browser = await launch(path.join(work, "profile-ended"));
+  try {
+    const page = await open(browser, shared.url);
+    assert.ok(await page.$eval("#hint", (hint) => !hint.hidden && hint.offsetHeight > 0),
+              "no hint on the first visit");
+    const cases = [
+      { what: "a press on wall", end: (session) => session.press(250, 245),
+        line: "Saved as wall in this browser's store." },
+      { what: "a press on player", end: (session) => session.press(390, 245),
+        line: "Saved as player in this browser's store." },
+      { what: "a key in the save dialog", end: (session) => session.key("a"),
+        line: "Ended without saving." },
+    ];
+    for (const { what, end: ending, line } of cases) {
+      const session = await newPicture(page);
+      await session.key("a");  // the save dialog
+      await ending(session);
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
+      if (what.startsWith("a press")) await page.mouse.up();
+      assert.equal(await page.$eval("#ended-line", (element) => element.textContent), line,
+                   `the line after ${what}`);
+      assert.ok(await page.$eval("#hint", (hint) => hint.hidden), "the hint after the first visit");
+    }
+  } finally {
+    await end(browser);
+  }
+});
+
+run();
