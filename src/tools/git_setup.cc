@@ -77,7 +77,14 @@ const char* const kAttributesCommands =
     "    e='\\n'; if grep -q \"$(printf '\\r')\\$\" \"$a\" 2>/dev/null; then e='\\r\\n'; fi\n"
     "    if [ -n \"$(tail -c 1 \"$a\" 2>/dev/null)\" ]; then printf \"$e\" >>\"$a\"; fi\n"
     "    printf \"%s$e\" \"$line\" >>\"$a\"\n"
-    "  fi\n";
+    "  fi\n"
+    "  if [ -L \"$a\" ]; then echo \"$a: a symbolic link, which git does not read\" >&2; fi\n";
+
+// git (2.32 on) reads no .gitattributes that is a symbolic link.
+const char* const kLinkNote =
+    "note: .gitattributes is a symbolic link, which git does not read: the line in the file "
+    "it points to takes effect only once that file stands in its place (or the line is put "
+    "in .git/info/attributes, for this clone alone)";
 
 // Runs git with `args`; its standard output into *out (if given), its
 // standard error to ours. True when it exits with 0; *error (if given) is
@@ -191,6 +198,8 @@ int RunGitSetup(const CommandArgs& args, const Streams& io) {
   Failure failure;
   if (!AddAttributes(attributes, &added, &failure)) return io.Fail(failure);
   io.out << attributes << (added ? ": added " : ": has already ") << kAttributesLine << '\n';
+  struct stat st;
+  if (lstat(attributes.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) io.err << "objtool: " << kLinkNote << '\n';
   for (const Setting& setting : kSettings) {
     if (!RunGit({"config", "--local", setting.name, setting.value}, nullptr)) {
       return io.Fail(std::string("git config ") + setting.name + " failed");
