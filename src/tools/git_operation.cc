@@ -87,6 +87,7 @@ GitOperation FindGitOperation() {
       return operation;
     }
   }
+  if (!git.empty()) operation.kind = GitOperation::kPick;
   const char* action = std::getenv("GIT_REFLOG_ACTION");
   if (action && (std::strncmp(action, "merge", 5) == 0 || std::strncmp(action, "pull", 4) == 0)) {
     operation.kind = GitOperation::kMerge;

@@ -8,7 +8,9 @@
 #include <string>
 
 struct GitOperation {
-  enum Kind { kUnknown, kMerge, kRebase };
+  // kPick: in a repository, but neither a merge nor a rebase says so: a
+  // cherry-pick, a revert or a stash applied, where ours is HEAD
+  enum Kind { kUnknown, kMerge, kRebase, kPick };
   Kind kind = kUnknown;
   std::string branch;    // merge: the branch merged in; rebase: the branch rebased
   std::string onto;      // rebase: the commit rebased onto, abbreviated
@@ -18,6 +20,6 @@ struct GitOperation {
 // Reads what git leaves for the operation under way: GIT_REFLOG_ACTION and
 // GITHEAD_* in the environment of a merge, the rebase-merge or
 // rebase-apply folder of a rebase, in the git folder of the working
-// directory (where git runs its drivers) or $GIT_DIR. kUnknown when
-// nothing says.
+// directory (where git runs its drivers) or $GIT_DIR. kUnknown outside a
+// repository.
 GitOperation FindGitOperation();

@@ -118,6 +118,10 @@ std::string ConflictLines(const std::string& store, const std::string& absolute,
              "take the replayed commit's instead:\n";
     theirs = "the replayed commit";
   } else {
+    if (operation.kind == GitOperation::kPick) {
+      lines += store + ": ours is HEAD, theirs the commit being picked or reverted (or the stash "
+               "being applied)\n";
+    }
     const bool merge = operation.kind == GitOperation::Kind::kMerge;
     if (merge && !operation.branch.empty()) theirs += " (" + operation.branch + ")";
     lines += store + ": the conflicting cells keep ours" + (merge ? " (HEAD)" : "") +

@@ -29,6 +29,8 @@ TEST(ObjtoolLines, MergeLines) {
   GitOperation merge;
   merge.kind = GitOperation::kMerge;
   merge.branch = "side";
+  GitOperation pick;
+  pick.kind = GitOperation::kPick;
   GitOperation rebase;
   rebase.kind = GitOperation::kRebase;
   rebase.branch = "topic";
@@ -60,6 +62,14 @@ TEST(ObjtoolLines, MergeLines) {
        "objtool restore E1 '/my art/objects'\n"
        "art/objects: the replayed commit whole (with --kind K only its picture K): objtool restore "
        "E2 '/my art/objects'\n"},
+      {objtool::ConflictLines("objects", "/r/objects", pick, false, "E1", "E1"),
+       "objects: ours is HEAD, theirs the commit being picked or reverted (or the stash being "
+       "applied)\n"
+       "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
+       "instead:\n"
+       "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore "
+       "E1 /r/objects\n"
+       "objects: theirs whole (with --kind K only its picture K): objtool restore E1 /r/objects\n"},
       {objtool::ConflictLines("objects", "/-r/objects", GitOperation{}, true, "E1", ""),
        "objects: no common base (both sides added the store): every cell that differs between the "
        "sides conflicts\n"

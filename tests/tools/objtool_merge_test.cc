@@ -172,8 +172,14 @@ TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
                              "keeps them so"),
                 std::string::npos)
           << run.out;
+    } else if (std::string(operation.name) == "merge") {
+      EXPECT_NE(run.out.find("objects: the conflicting cells keep ours (HEAD), and git add keeps "
+                             "them so; to take theirs (side) instead:\n"),
+                std::string::npos)
+          << run.out;
     } else {
-      EXPECT_NE(run.out.find("objects: the conflicting cells keep ours"), std::string::npos)
+      EXPECT_NE(run.out.find("objects: ours is HEAD, theirs the commit being picked or reverted"),
+                std::string::npos)
           << run.out;
     }
 
