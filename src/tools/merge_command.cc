@@ -230,7 +230,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     settings.history_of = store;
     settings.waiting = [&io](const std::string& path) { io.err << objtool::WaitingLine(path); };
     SaveReport report = SaveStoreAt(ours_path, merged, settings);
-    report.store = store;  // its history holds what the save kept
+    report.store = AbsoluteStore(store);  // its history holds what the save kept
     io.err << objtool::SaveLines(report);
     if (!report.saved()) return kExitUsage;
   }
