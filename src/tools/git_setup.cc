@@ -57,8 +57,9 @@ const Setting kSettings[] = {
 // What git does without asking the driver, told after the set-up.
 const char* const kDriverLimits[] = {
     "What the merge driver cannot see:",
-    "- git merge -s resolve and octopus merges never run it: a store changed on",
-    "  both sides conflicts whole; merge one branch at a time instead.",
+    "- git merge -s resolve and octopus merges never run it: -s resolve merges",
+    "  the store line by line and writes conflict markers into it where lines",
+    "  conflict, and an octopus merge stops; merge one branch at a time instead.",
     "- -X ours and -X theirs do not reach it: conflicting cells keep ours, and",
     "  the objtool restore commands it prints give theirs.",
     "- git apply cannot take a diff drawn by objtool show: make patches with",

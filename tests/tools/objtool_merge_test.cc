@@ -401,6 +401,41 @@ TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
   }
 }
 
+// Standing alone, the merge of two merge bases into a criss-cross merge's
+// virtual base: a cell they do not settle alike is -1, also when an
+// earlier virtual base left it so, and nothing is printed or kept.
+TEST(ObjtoolMerge, VirtualBaseMarksUnsettledCells) {
+  struct Case {
+    const char* name;
+    int base, ours, theirs;  // the wall's cell (0, 0); base -2: an empty BASE
+    int expected;
+  } cases[] = {
+      {"changed on one side", 3, 3, 5, 5},
+      {"changed alike", 3, 7, 7, 7},
+      {"changed differently", 3, 7, 9, -1},
+      {"unsettled on one side, unchanged on the other", 3, -1, 3, -1},
+      {"unsettled on both sides", 3, -1, -1, -1},
+      {"unsettled in the base, alike on both sides", -1, 4, 4, 4},
+      {"unsettled in the base, different on the sides", -1, 4, 6, -1},
+      {"no base, different on the sides", -2, 4, 6, -1},
+      {"no base, alike on the sides", -2, 4, 4, 4},
+  };
+  const StorePictures others = PalettePictures();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    WriteFileOrDie("base", c.base == -2 ? "" : StoreText(Changed(others, {{0, 0, 0, c.base}})));
+    WriteFileOrDie("ours", StoreText(Changed(others, {{0, 0, 0, c.ours}})));
+    WriteFileOrDie("theirs", StoreText(Changed(others, {{0, 0, 0, c.theirs}})));
+    const ToolRun run =
+        RunTool({"merge", "--virtual-base", "--", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadFileOrDie("ours"), StoreText(Changed(others, {{0, 0, 0, c.expected}})));
+    EXPECT_FALSE(FileExists(folder.state() + "/objedit")) << "a merge of merge bases kept something";
+  }
+}
+
 // Histories in real repositories whose last merge git's text merge
 // would report as a conflict exactly where the driver must.
 TEST(ObjtoolMerge, CrissCrossAndAddAddHistories) {
