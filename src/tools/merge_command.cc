@@ -168,7 +168,8 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
         no_base = true;
         continue;
       }
-      return refuse(name + ": " + PathAndReason(failure));
+      // git's temporary file means nothing to a user: the line names the store
+      return refuse(name + ": " + (named_apart ? Reason(failure) : PathAndReason(failure)));
     }
     const StoreSide& read = sides[side];
     if (!read.refusal.empty()) return refuse(name + ": " + read.refusal);

@@ -274,7 +274,7 @@ TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
        "base: the file ends after 149 of the 576 values"},
       {"a truncated theirs, cut mid-line", 2, theirs.substr(0, 300), false,
        "theirs: the file ends after "},
-      {"a missing theirs", 2, "", true, "theirs: theirs: No such file or directory"},
+      {"a missing theirs", 2, "", true, "theirs: No such file or directory"},
       {"a value outside 0 to 15", 2, StoreText(Changed(PalettePictures(), {{0, 0, 1, 16}})), false,
        "theirs: line 2: value 16 is outside 0 to 15"},
   };
