@@ -62,8 +62,10 @@ const char* const kDriverLimits[] = {
     "  conflict, and an octopus merge stops; merge one branch at a time instead.",
     "- -X ours and -X theirs do not reach it: conflicting cells keep ours, and",
     "  the objtool restore commands it prints give theirs.",
-    "- git apply cannot take a diff drawn by objtool show: make patches with",
-    "  git diff --no-textconv.",
+    "- git apply, git am and git rebase --apply never run it: they place each",
+    "  change by the lines around it, which in a store look alike, so a change",
+    "  can land on other cells unseen; rebase with git's default backend. git",
+    "  apply cannot take a diff drawn by objtool show: use git diff --no-textconv.",
     "- git runs objtool from PATH: without it every merge and diff of a store fails.",
 };
 

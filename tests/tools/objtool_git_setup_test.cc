@@ -24,7 +24,8 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
         "  git config merge.objects-base.driver 'objtool merge --virtual-base -- %O %A %B %P'\n",
         "  git config diff.objects.textconv 'objtool show --plain'\n",
         "# - git merge -s resolve and octopus merges never run it",
-        "# - -X ours and -X theirs do not reach it", "git diff --no-textconv",
+        "# - -X ours and -X theirs do not reach it",
+        "# - git apply, git am and git rebase --apply never run it", "git diff --no-textconv",
         "# - git runs objtool from PATH"}) {
     EXPECT_NE(printed.out.find(line), std::string::npos) << line << " in\n" << printed.out;
   }
