@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -178,16 +179,39 @@ std::string ConfigLine(const Setting& setting) {
   return std::string("git config ") + setting.name + " '" + setting.value + "'\n";
 }
 
+// Whether a program `name` is on PATH, as git looks for the driver.
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (size_t at = 0; at <= folders.size();) {
+    size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+    const std::string file = folder + "/" + name;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunGitSetup(const CommandArgs& args, const Streams& io) {
   if (!args.positional.empty()) return io.Usage("takes no arguments");
+  const auto done = [&io]() {
+    if (!OnPath("objtool")) {
+      io.err << "objtool: note: objtool is not on PATH here, so git cannot run it: every merge "
+                "and diff of a store fails until it is\n";
+    }
+    return kExitSuccess;
+  };
   if (!args.Has("write")) {
     io.out << kAttributesCommands;
     for (const Setting& setting : kSettings) io.out << "  " << ConfigLine(setting);
     io.out << "fi\n";
     for (const char* line : kDriverLimits) io.out << "# " << line << '\n';
-    return kExitSuccess;
+    return done();
   }
   std::string top;
   int error = 0;
@@ -210,5 +234,5 @@ int RunGitSetup(const CommandArgs& args, const Streams& io) {
     io.out << "set " << setting.name << " = " << setting.value << '\n';
   }
   for (const char* line : kDriverLimits) io.out << line << '\n';
-  return kExitSuccess;
+  return done();
 }

@@ -46,6 +46,7 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
     const ProgramRun written =
         Git("mkdir -p repo/art && cd repo/art && objtool git-setup --write", folder.path());
     EXPECT_EQ(written.exit_code(), 0) << written.err;
+    EXPECT_EQ(written.err, "") << "objtool is on PATH";
     EXPECT_NE(written.out.find(time == 0 ? ": added objects" : ": has already objects"),
               std::string::npos)
         << written.out;
@@ -63,6 +64,14 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
   EXPECT_NE(outside.err.find("objtool: git-setup --write works in a git repository"),
             std::string::npos)
       << outside.err;
+  // git needs objtool on PATH to run the driver, and the user is told
+  const ProgramRun unreachable = Git(
+      "mkdir -p bin && ln -s \"$(command -v git)\" bin/git && cd repo && "
+      "PATH=\"$PWD/../bin\" \"$OBJTOOL\" git-setup --write",
+      folder.path());
+  EXPECT_EQ(unreachable.exit_code(), 0) << unreachable.err;
+  EXPECT_NE(unreachable.err.find("objtool: note: objtool is not on PATH here"), std::string::npos)
+      << unreachable.err;
   const ProgramRun no_git =
       Git("cd repo && PATH=/nonexistent \"$OBJTOOL\" git-setup --write", folder.path());
   EXPECT_EQ(no_git.exit_code(), 1);
