@@ -67,7 +67,7 @@ const char* const kDriverLimits[] = {
     "  change by the lines around it, which in a store look alike, so a change",
     "  can land on other cells unseen; rebase with git's default backend. git",
     "  apply cannot take a diff drawn by objtool show: use git diff --no-textconv.",
-    "- git runs objtool from PATH: without it every merge and diff of a store fails.",
+    "- git finds objtool on PATH: without it each merge and diff of a store fails.",
 };
 
 // The shell commands that add the attributes line to the .gitattributes at

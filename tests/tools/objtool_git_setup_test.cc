@@ -26,7 +26,7 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
         "# - git merge -s resolve and octopus merges never run it",
         "# - -X ours and -X theirs do not reach it",
         "# - git apply, git am and git rebase --apply never run it", "git diff --no-textconv",
-        "# - git runs objtool from PATH"}) {
+        "# - git finds objtool on PATH"}) {
     EXPECT_NE(printed.out.find(line), std::string::npos) << line << " in\n" << printed.out;
   }
   const std::string settings = "cd repo && git config --get-regexp '^(merge|diff)\\.objects\\.' || true";
