@@ -84,6 +84,8 @@ const char* ReasonName(HistoryReason reason) {
       return "before-merge";
     case HistoryReason::kMergeTheirs:
       return "merge-theirs";
+    case HistoryReason::kMergeTheirsInConflicts:
+      return "merge-theirs-in-conflicts";
   }
   return "";
 }
@@ -118,6 +120,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry* entry) {
   }
   if (why == "merge-theirs") {
     entry->reason = HistoryReason::kMergeTheirs;
+    return true;
+  }
+  if (why == "merge-theirs-in-conflicts") {
+    entry->reason = HistoryReason::kMergeTheirsInConflicts;
     return true;
   }
   // a picture: without a kind, or with the one it came from or was to go to
@@ -458,6 +464,8 @@ std::string ReasonText(const HistoryEntry& entry) {
       return "before merge";
     case HistoryReason::kMergeTheirs:
       return "merge theirs";
+    case HistoryReason::kMergeTheirsInConflicts:
+      return "merge theirs in conflicts";
   }
   return "";
 }

@@ -27,6 +27,9 @@
 //   20261213T162001.123456Z-before-merge     the store objtool merge replaced
 //   20261213T162001.123456Z-merge-theirs     the other side of a merge whose
 //                                            cells conflicted, kept whole
+//   20261213T162001.123456Z-merge-theirs-in-conflicts
+//                                            that merge with theirs in the
+//                                            conflicting cells
 //
 // A new entry is named after the newest one even when the clock is behind.
 // Where no name is left after it (an entry named for the last moment of
@@ -54,6 +57,7 @@ enum class HistoryReason {
   kDiscardedAll,
   kBeforeMerge,
   kMergeTheirs,
+  kMergeTheirsInConflicts,
 };
 
 // Whether entries of `reason` hold one picture (in all three places) rather

@@ -35,6 +35,7 @@ const char* ReasonColour(HistoryReason reason) {
     case HistoryReason::kBeforeMerge:
       return "\x1b[34m";  // blue
     case HistoryReason::kMergeTheirs:
+    case HistoryReason::kMergeTheirsInConflicts:
       return "\x1b[32m";  // green
   }
   return "";

@@ -1,11 +1,18 @@
 #include "tools/merge_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "files/replace_file.h"
 
 #include "store/store.h"
 #include "store/store_paths.h"
 #include "tools/colour_option.h"
+#include "tools/git_operation.h"
 #include "tools/objtool.h"
 #include "tools/objtool_lines.h"
 #include "tools/picture_compare.h"
@@ -13,31 +20,40 @@
 #include "tools/store_side.h"
 
 const char* const kMergeHelp =
-    "Usage: objtool merge BASE OURS THEIRS [PATH] [--plain] [--color WHEN]\n"
+    "Usage: objtool merge [--plain] [--color WHEN] [--] BASE OURS THEIRS [PATH]\n"
     "Merges two stores that both changed BASE, cell by cell, for all three\n"
     "pictures, and writes the result into OURS: git's merge driver (%O %A %B\n"
     "%P; see objtool git-setup). A cell changed on one side only takes that\n"
     "side's colour, changed alike on both that colour; changed differently on\n"
-    "both it is a conflict and keeps OURS's colour. PATH is the store the\n"
-    "files stand for (default OURS): its history keeps OURS as it was and, on\n"
-    "a conflict, the whole of THEIRS, so that objtool restore gives it back.\n"
-    "OURS is replaced through the safe save and is always a store the editor\n"
-    "writes, never one with conflict markers.\n"
+    "both it is a conflict and keeps OURS's colour. An empty or missing BASE\n"
+    "(both sides added the store) means no common picture: every cell that\n"
+    "differs between the sides is a conflict. PATH is the store the files\n"
+    "stand for (default OURS): its history keeps OURS as it was and, on a\n"
+    "conflict, the whole of THEIRS and the merge with THEIRS in the conflicting\n"
+    "cells, so that objtool restore gives either. OURS is replaced through the\n"
+    "safe save and is always a store the editor writes, never one with\n"
+    "conflict markers.\n"
     "\n"
     "On a conflict, each picture with conflicting cells gets a line naming\n"
     "them by (column, row), then ours, theirs and the conflicting cells side\n"
-    "by side, drawn as objtool show draws them; a last line tells how to get\n"
-    "their side back. A side the editor does not read whole (text that is not\n"
-    "a number, such as a conflict marker, or a file cut short), or with a\n"
-    "value outside 0 to 15, is refused and nothing is written. A side the\n"
-    "editor reads whole but does not write that way (text after the 576th\n"
-    "value, say) is merged as the editor reads it, with a note. An empty side\n"
-    "is an empty store, all black.\n"
+    "by side, drawn as objtool show draws them; the last lines say which side\n"
+    "is which (in a rebase ours is upstream) and give the two objtool restore\n"
+    "commands, with the store's absolute path. A side the editor does not read\n"
+    "whole (text that is not a number, such as a conflict marker, or a file\n"
+    "cut short), or OURS or THEIRS with a value outside 0 to 15, is refused and\n"
+    "nothing is written. A side the editor reads whole but does not write that\n"
+    "way (text after the 576th value, say) is merged as the editor reads it,\n"
+    "with a note. An empty OURS or THEIRS is an empty store, all black.\n"
     "\n"
     "  -p, --plain         hex digits instead of colours\n"
     "      --color WHEN    auto (the default): colour when standard output is a\n"
     "                      terminal, unless NO_COLOR is set and not empty or\n"
     "                      TERM is dumb; always; never\n"
+    "      --virtual-base  git's merge of two merge bases (merge.objects-base):\n"
+    "                      a cell they settle differently is written as -1, a\n"
+    "                      value no side of a merge holds, so that the merge\n"
+    "                      that follows reports it as a conflict unless both\n"
+    "                      sides agree; nothing is kept or printed\n"
     "\n"
     "Exit status: 0 when merged cleanly, 1 when cells conflict (git then marks\n"
     "the path conflicted), 2 for a usage error, a side that cannot be read or\n"
@@ -48,42 +64,78 @@ namespace {
 constexpr const char* kSideNames[] = {"base", "ours", "theirs"};
 enum Side { kBase, kOurs, kTheirs };
 
+// A cell the merge of two merge bases could not settle: a value no store
+// the merge takes as a side can hold, written only into the virtual base
+// git builds for a criss-cross merge, never into a work tree.
+constexpr int32_t kUnsettledCell = -1;
+
 // The result of the three-way merge of one picture.
 struct PictureMerge {
   ObjectImage merged{};
   CellMarks conflicts{};
 };
 
+// One side's change wins over no change; two different changes conflict
+// and keep ours. A base cell no side can hold (unsettled, or no base at
+// all) is a change on both sides, so the sides must agree.
 PictureMerge MergePicture(const ObjectImage& base, const ObjectImage& ours,
                           const ObjectImage& theirs) {
   PictureMerge result;
   for (int cell = 0; cell < kImageCells; ++cell) {
     const int32_t b = base[cell], o = ours[cell], t = theirs[cell];
-    // one side's change wins over no change; two different changes conflict
     result.merged[cell] = o == b ? t : o;
     result.conflicts[cell] = o != b && t != b && o != t;
   }
   return result;
 }
 
-// "theirs (FILE)": a side as the lines name it.
-std::string SideName(int side, const std::string& file) {
+// The merge of two merge bases into the virtual base of a criss-cross
+// merge: a cell that conflicts, or that either side holds unsettled while
+// the other differs, is unsettled, so that the outer merge takes it only
+// where its two sides agree.
+ObjectImage VirtualBase(const ObjectImage& base, const ObjectImage& ours,
+                        const ObjectImage& theirs) {
+  ObjectImage result{};
+  for (int cell = 0; cell < kImageCells; ++cell) {
+    const int32_t b = base[cell], o = ours[cell], t = theirs[cell];
+    if (o == t) {
+      result[cell] = o;
+    } else if (o == kUnsettledCell || t == kUnsettledCell || (o != b && t != b)) {
+      result[cell] = kUnsettledCell;
+    } else {
+      result[cell] = o == b ? t : o;
+    }
+  }
+  return result;
+}
+
+// "theirs (FILE)", or "theirs" when the files stand for a store named
+// apart (git's temporary copies, whose names mean nothing to a user).
+std::string SideName(int side, const std::string& file, bool named_apart) {
+  if (named_apart) return kSideNames[side];
   return std::string(kSideNames[side]) + " (" + file + ")";
 }
 
-// The index in objtool history of the entry `name` of the store's history,
-// or 0 when it is not there.
-size_t EntryIndex(const std::string& store, const std::string& name) {
+// The absolute path of the store, for hints typed in any folder.
+std::string AbsoluteStore(const std::string& store) {
   std::string canonical;
-  StoreHistory history;
   Failure failure;
-  if (!CanonicalStorePath(store, &canonical, &failure) || !history.Open(canonical, false, &failure))
-    return 0;
-  const std::vector<HistoryEntry> entries = history.Entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name == name) return entries.size() - i;
-  }
-  return 0;
+  if (CanonicalStorePath(store, &canonical, &failure)) return canonical;
+  return store;
+}
+
+// Writes the virtual base into `path` through a new file that replaces it,
+// and keeps nothing: it is git's temporary file, no store of the user's.
+bool WriteVirtualBase(const std::string& path, const std::string& text, Failure* failure) {
+  struct stat st;
+  ReplaceOptions options;
+  options.prefix = ".objtool-merge-";
+  options.keep = stat(path.c_str(), &st) == 0 ? &st : nullptr;
+  options.flush = false;
+  options.size = static_cast<off_t>(text.size());
+  FileReplacement file;
+  return file.Begin(path, path, options, failure) && file.Write(text, failure) &&
+         file.Commit(failure);
 }
 
 }  // namespace
@@ -94,47 +146,81 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
   bool colour = false;
   std::string error;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  const bool virtual_base = args.Has("virtual-base");
   const std::string& ours_path = args.positional[1];
-  const std::string store = args.positional.size() == 4 ? args.positional[3] : ours_path;
+  const bool named_apart = args.positional.size() == 4;
+  const std::string store = named_apart ? args.positional[3] : ours_path;
   const auto refuse = [&](const std::string& why) {
-    io.err << objtool::NotMergedLine(store, ours_path, why);
+    io.err << objtool::NotMergedLine(store, named_apart ? "ours" : ours_path, why);
     return kExitUsage;
   };
   if (ours_path == "-") return io.Usage("OURS is written to: it cannot be \"-\"");
 
   StoreSide sides[3];
+  bool no_base = false;
   for (int side = kBase; side <= kTheirs; ++side) {
     const std::string& path = args.positional[side];
+    const std::string name = SideName(side, path, named_apart);
     Failure failure;
     if (!ReadStoreSide(path, &sides[side], &failure)) {
-      return refuse(std::string(kSideNames[side]) + ": " + PathAndReason(failure));
+      // a missing base, as an empty one: the sides have no common picture
+      if (side == kBase && failure.error == ENOENT) {
+        no_base = true;
+        continue;
+      }
+      // git's temporary file means nothing to a user: the line names the store
+      return refuse(name + ": " + (named_apart ? Reason(failure) : PathAndReason(failure)));
     }
-    if (!sides[side].refusal.empty()) return refuse(SideName(side, path) + ": " + sides[side].refusal);
-  }
-  for (int side = kBase; side <= kTheirs; ++side) {
     const StoreSide& read = sides[side];
-    const std::string name = SideName(side, args.positional[side]);
-    // an empty base is git's way of saying there is none (both sides added the store)
-    if ((read.empty() && side != kBase) || !read.note.empty()) {
-      io.err << objtool::MergeNoteLine(store, name, read.note);
+    if (!read.refusal.empty()) return refuse(name + ": " + read.refusal);
+    // a base's values never reach the result, and a merge base's may be unsettled
+    if (!read.outside.empty() && side != kBase && !virtual_base) return refuse(name + ": " + read.outside);
+    if (side == kBase && read.empty()) no_base = true;
+  }
+  if (no_base) {
+    for (ObjectImage& picture : sides[kBase].pictures) picture.fill(kUnsettledCell);
+  }
+
+  if (virtual_base) {
+    StorePictures base{};
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      base[kind] = VirtualBase(sides[kBase].pictures[kind], sides[kOurs].pictures[kind],
+                               sides[kTheirs].pictures[kind]);
     }
+    Failure failure;
+    if (!WriteVirtualBase(ours_path, StoreText(base), &failure)) return refuse(PathAndReason(failure));
+    return kExitSuccess;
+  }
+
+  for (int side = kOurs; side <= kTheirs; ++side) {
+    const StoreSide& read = sides[side];
+    const std::string name = SideName(side, args.positional[side], named_apart);
+    if (read.empty() || !read.note.empty()) io.err << objtool::MergeNoteLine(store, name, read.note);
   }
 
   StorePictures merged{};
+  StorePictures theirs_in_conflicts{};
   PictureMerge results[kKindCount];
   int conflicting = 0;
   for (int kind = 0; kind < kKindCount; ++kind) {
     results[kind] = MergePicture(sides[kBase].pictures[kind], sides[kOurs].pictures[kind],
                                  sides[kTheirs].pictures[kind]);
     merged[kind] = results[kind].merged;
+    theirs_in_conflicts[kind] = results[kind].merged;
+    for (int cell = 0; cell < kImageCells; ++cell) {
+      if (results[kind].conflicts[cell]) theirs_in_conflicts[kind][cell] = sides[kTheirs].pictures[kind][cell];
+    }
     conflicting += MarkedCount(results[kind].conflicts);
   }
 
-  // their side whole in the history before anything changes
-  std::string kept;
+  // their side whole, then the merge with theirs in the conflicting cells,
+  // in the history before anything changes
+  std::string whole, in_conflicts;
   if (conflicting > 0) {
     Failure failure;
-    if (!KeepStoreText(store, HistoryReason::kMergeTheirs, sides[kTheirs].text, &failure, &kept)) {
+    if (!KeepStoreText(store, HistoryReason::kMergeTheirs, sides[kTheirs].text, &failure, &whole) ||
+        !KeepStoreText(store, HistoryReason::kMergeTheirsInConflicts, StoreText(theirs_in_conflicts),
+                       &failure, &in_conflicts)) {
       return refuse("their side could not be kept in the history: " + PathAndReason(failure));
     }
   }
@@ -145,7 +231,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     settings.history_of = store;
     settings.waiting = [&io](const std::string& path) { io.err << objtool::WaitingLine(path); };
     SaveReport report = SaveStoreAt(ours_path, merged, settings);
-    report.store = store;  // its history holds what the save kept
+    report.store = AbsoluteStore(store);  // its history holds what the save kept
     io.err << objtool::SaveLines(report);
     if (!report.saved()) return kExitUsage;
   }
@@ -163,7 +249,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
                          sides[kTheirs].pictures[kind], "conflicts", conflicts, !colour,
                          true_colour);
   }
-  const size_t index = kept.empty() ? 0 : EntryIndex(store, kept);
-  io.out << objtool::TheirsKeptLine(store, index > 0 ? std::to_string(index) : kept);
+  io.out << objtool::ConflictLines(store, AbsoluteStore(store), FindGitOperation(), no_base,
+                                   in_conflicts, whole);
   return kExitFailure;
 }

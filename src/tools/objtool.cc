@@ -498,7 +498,7 @@ const std::vector<Command>& Commands() {
       {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},
       {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},
       {"diff", kDiffHelp, {kPlainOption, kColorOption}, RunDiff},
-      {"merge", kMergeHelp, {kPlainOption, kColorOption}, RunMerge},
+      {"merge", kMergeHelp, {kPlainOption, kColorOption, {"virtual-base", 0, false}}, RunMerge},
       {"git-setup", kGitSetupHelp, {{"write", 'w', false}}, RunGitSetup},
       {"help", kHelpHelp, {}, RunHelp},
   };

@@ -6,9 +6,11 @@
 
 namespace objtool {
 
-std::string RestoreCommand(const std::string& store) {
-  return "objtool restore 1" + StoreArgument(store);
+std::string RestoreCommand(const std::string& store, const std::string& entry) {
+  return "objtool restore " + ShellWord(entry) + StoreArgument(store);
 }
+
+std::string RestoreCommand(const std::string& store) { return RestoreCommand(store, "1"); }
 
 std::string HistoryCommand(const std::string& store) {
   return "objtool history" + StoreArgument(store);
@@ -94,11 +96,43 @@ std::string MergeNoteLine(const std::string& store, const std::string& side,
   return "objtool: note: " + store + ": " + side + ": " + what + "; merged as the editor reads it\n";
 }
 
-std::string TheirsKeptLine(const std::string& store, const std::string& entry) {
-  const std::string line = store + ": the conflicting cells keep ours; ";
-  if (entry.empty()) return line + "theirs is an empty store, all black\n";
-  return line + "objtool restore " + entry + StoreArgument(store) +
-         " gives theirs back (with --kind K only its picture K)\n";
+std::string ConflictLines(const std::string& store, const std::string& absolute,
+                          const GitOperation& operation, bool no_base,
+                          const std::string& in_conflicts, const std::string& whole) {
+  std::string lines;
+  if (no_base) {
+    lines += store + ": no common base (both sides added the store): every cell that differs "
+             "between the sides conflicts\n";
+  }
+  const bool rebase = operation.kind == GitOperation::Kind::kRebase;
+  std::string theirs = "theirs";
+  if (rebase) {
+    const std::string branch = operation.branch.empty() ? "" : " " + operation.branch;
+    const std::string onto = operation.onto.empty() ? "" : " onto " + operation.onto;
+    lines += store + ": rebasing" + branch + onto + ": ours is upstream (" +
+             (operation.onto.empty() ? "the commit rebased onto" : operation.onto) +
+             " and the commits replayed so far), theirs the commit being replayed" +
+             (operation.replayed.empty() ? "" : ", " + operation.replayed) + "\n";
+    lines += store + ": the conflicting cells keep upstream's colour, and git add keeps them so "
+             "(git rebase --continue then drops the commit if nothing else of it is left); to "
+             "take the replayed commit's instead:\n";
+    theirs = "the replayed commit";
+  } else {
+    if (operation.kind == GitOperation::kPick) {
+      lines += store + ": ours is HEAD, theirs the commit being picked or reverted (or the stash "
+               "being applied)\n";
+    }
+    const bool merge = operation.kind == GitOperation::Kind::kMerge;
+    if (merge && !operation.branch.empty()) theirs += " (" + operation.branch + ")";
+    lines += store + ": the conflicting cells keep ours" + (merge ? " (HEAD)" : "") +
+             ", and git add keeps them so; to take " + theirs + " instead:\n";
+  }
+  lines += store + ": " + theirs +
+           " in the conflicting cells, every cell merged cleanly kept: " +
+           RestoreCommand(absolute, in_conflicts) + "\n";
+  if (whole.empty()) return lines + store + ": theirs is an empty store, all black\n";
+  return lines + store + ": " + theirs + " whole" +
+         " (with --kind K only its picture K): " + RestoreCommand(absolute, whole) + "\n";
 }
 
 }  // namespace objtool

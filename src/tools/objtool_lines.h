@@ -8,10 +8,14 @@
 
 #include "files/failure.h"
 #include "store/store.h"
+#include "tools/git_operation.h"
 
 namespace objtool {
 
-// "objtool restore 1", with the store's path unless it is ./objects.
+// "objtool restore ENTRY STORE": every hint to restore an entry is made
+// here; the store's path is left out when it is ./objects.
+std::string RestoreCommand(const std::string& store, const std::string& entry);
+// The same for the newest entry.
 std::string RestoreCommand(const std::string& store);
 
 // "objtool history", with the store's path unless it is ./objects.
@@ -60,9 +64,14 @@ std::string NotMergedLine(const std::string& store, const std::string& ours,
 std::string MergeNoteLine(const std::string& store, const std::string& side,
                           const std::string& what);
 
-// The last line of a merge whose cells conflict: how to get their side
-// back from the history entry `entry` (its index, or its name); "" for
-// their side empty, which nothing keeps.
-std::string TheirsKeptLine(const std::string& store, const std::string& entry);
+// The last lines of a merge whose cells conflict, for the store `store`
+// (`absolute`: its path for hints typed in any folder): which side is
+// which in git's `operation`, what the store and git add keep, and the
+// history entries that give theirs in the conflicting cells only
+// (`in_conflicts`) and theirs whole (`whole`; "" for their side empty,
+// which nothing keeps). `no_base`: the sides have no common picture.
+std::string ConflictLines(const std::string& store, const std::string& absolute,
+                          const GitOperation& operation, bool no_base,
+                          const std::string& in_conflicts, const std::string& whole);
 
 }  // namespace objtool

@@ -15,13 +15,14 @@ std::string Word(ByteSource& source) {
   return QuoteStoreWord(start, length);
 }
 
-// Why a merge must not take the text: where and why the editor's reading
-// of it stops short, or the first value outside 0 to 15; "" for neither.
-std::string Refusal(const std::string& text) {
+// Where and why the editor's reading of the text stops short, "" when it
+// reads all 576 values; *outside is the first value outside 0 to 15, ""
+// for none.
+std::string Refusal(const std::string& text, std::string* outside) {
+  outside->clear();
   if (text.empty()) return "";
   ByteSource source(text.data(), text.size());
   const std::string total = std::to_string(kStoreIntegers);
-  std::string outside;
   for (int read = 0; read < kStoreIntegers; ++read) {
     while (IsStoreSpace(source.Peek())) source.Skip();
     const int line = source.line();
@@ -32,8 +33,8 @@ std::string Refusal(const std::string& text) {
     const off_t start = source.offset();
     const StoreInteger kind = ParseStoreInteger(source, &value);
     if (kind == StoreInteger::kNumber) {
-      if (outside.empty() && !IsPaletteColour(value)) {
-        outside = "line " + std::to_string(line) + ": value " + std::to_string(value) +
+      if (outside->empty() && !IsPaletteColour(value)) {
+        *outside = "line " + std::to_string(line) + ": value " + std::to_string(value) +
                   " is outside 0 to 15";
       }
       continue;
@@ -45,7 +46,7 @@ std::string Refusal(const std::string& text) {
            (kind == StoreInteger::kTooLarge ? " is too large for a cell"
                                             : " is not a number; the editor stops reading here");
   }
-  return outside;
+  return "";
 }
 
 }  // namespace
@@ -55,8 +56,8 @@ StoreSide StoreSideOf(std::string text) {
   side.text = std::move(text);
   StoreReader reader(side.text.data(), side.text.size());
   side.integers = ReadStorePictures(reader, &side.pictures);
-  side.refusal = Refusal(side.text);
-  if (side.refusal.empty() && !side.empty()) {
+  side.refusal = Refusal(side.text, &side.outside);
+  if (side.refusal.empty() && side.outside.empty() && !side.empty()) {
     const StoreCheck check = CheckStoreText(side.text);
     if (!check.clean && !check.problems.empty()) {
       const StoreProblem& first = check.problems.front();

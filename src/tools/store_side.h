@@ -14,10 +14,13 @@ struct StoreSide {
   int integers = 0;          // how many values the editor reads
   // Why a merge must not take this store, or "" when it may: the editor
   // stops reading before the 576th value (text that is not a number, such
-  // as a conflict marker, or a file cut short), or a value is outside 0 to
-  // 15, so that the merged store would not be one the editor writes. An
-  // empty file is an empty store, all black, as the editor makes it.
+  // as a conflict marker, or a file cut short). An empty file is an empty
+  // store, all black, as the editor makes it.
   std::string refusal;
+  // The first value outside 0 to 15, as "line N: value V is outside 0 to
+  // 15", or "": a side merged into a store the editor writes must hold
+  // none.
+  std::string outside;
   // For a store the editor reads whole but does not write that way (text
   // after the 576th value, several values on a line, CR LF line ends):
   // the first problem objtool check reports, as "line N: what", with how

@@ -26,6 +26,16 @@ size_t Count(const std::string& text, const std::string& part) {
 // A merge's lines: the store git merges named, a hint that the shell takes
 // whole from any folder name.
 TEST(ObjtoolLines, MergeLines) {
+  GitOperation merge;
+  merge.kind = GitOperation::kMerge;
+  merge.branch = "side";
+  GitOperation pick;
+  pick.kind = GitOperation::kPick;
+  GitOperation rebase;
+  rebase.kind = GitOperation::kRebase;
+  rebase.branch = "topic";
+  rebase.onto = "1a2b3c4";
+  rebase.replayed = "5d6e7f8 more red";
   const struct {
     std::string line, expected;
   } cases[] = {
@@ -35,14 +45,39 @@ TEST(ObjtoolLines, MergeLines) {
        "objtool: note: objects: ours (o): line 9: empty line; merged as the editor reads it\n"},
       {objtool::MergeNoteLine("objects", "theirs (t)", ""),
        "objtool: note: objects: theirs (t) is empty, taken as all black\n"},
-      {objtool::TheirsKeptLine("objects", "2"),
-       "objects: the conflicting cells keep ours; objtool restore 2 gives theirs back (with "
-       "--kind K only its picture K)\n"},
-      {objtool::TheirsKeptLine("art/my objects", "3"),
-       "art/my objects: the conflicting cells keep ours; objtool restore 3 'art/my objects' gives "
-       "theirs back (with --kind K only its picture K)\n"},
-      {objtool::TheirsKeptLine("objects", ""),
-       "objects: the conflicting cells keep ours; theirs is an empty store, all black\n"},
+      {objtool::ConflictLines("objects", "/r/objects", merge, false, "E1", "E2"),
+       "objects: the conflicting cells keep ours (HEAD), and git add keeps them so; to take "
+       "theirs (side) instead:\n"
+       "objects: theirs (side) in the conflicting cells, every cell merged cleanly kept: objtool "
+       "restore E1 /r/objects\n"
+       "objects: theirs (side) whole (with --kind K only its picture K): objtool restore E2 "
+       "/r/objects\n"},
+      {objtool::ConflictLines("art/objects", "/my art/objects", rebase, false, "E1", "E2"),
+       "art/objects: rebasing topic onto 1a2b3c4: ours is upstream (1a2b3c4 and the commits "
+       "replayed so far), theirs the commit being replayed, 5d6e7f8 more red\n"
+       "art/objects: the conflicting cells keep upstream's colour, and git add keeps them so (git "
+       "rebase --continue then drops the commit if nothing else of it is left); to take the "
+       "replayed commit's instead:\n"
+       "art/objects: the replayed commit in the conflicting cells, every cell merged cleanly kept: "
+       "objtool restore E1 '/my art/objects'\n"
+       "art/objects: the replayed commit whole (with --kind K only its picture K): objtool restore "
+       "E2 '/my art/objects'\n"},
+      {objtool::ConflictLines("objects", "/r/objects", pick, false, "E1", "E1"),
+       "objects: ours is HEAD, theirs the commit being picked or reverted (or the stash being "
+       "applied)\n"
+       "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
+       "instead:\n"
+       "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore "
+       "E1 /r/objects\n"
+       "objects: theirs whole (with --kind K only its picture K): objtool restore E1 /r/objects\n"},
+      {objtool::ConflictLines("objects", "/-r/objects", GitOperation{}, true, "E1", ""),
+       "objects: no common base (both sides added the store): every cell that differs between the "
+       "sides conflicts\n"
+       "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
+       "instead:\n"
+       "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore "
+       "E1 /-r/objects\n"
+       "objects: theirs is an empty store, all black\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }

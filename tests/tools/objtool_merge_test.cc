@@ -1,6 +1,6 @@
 // objtool merge as git's merge driver, in real repositories inside the
 // test's folder, and on its own: what it merges, what it refuses, and that
-// nothing of either side is lost; objtool git-setup, which sets it up.
+// nothing of either side is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,23 +11,10 @@
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/git_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
-
-// Every git setting inside the test's folder, objtool on PATH as the
-// driver's command names it.
-const char* const kGitEnvironment =
-    "set -e\n"
-    "export HOME=\"$PWD/home\" XDG_CONFIG_HOME=\"$PWD/home/.config\" GIT_CONFIG_NOSYSTEM=1 "
-    "GIT_CONFIG_GLOBAL=\"$PWD/home/.gitconfig\" GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@t "
-    "GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@t GIT_EDITOR=true "
-    "XDG_STATE_HOME=\"$PWD/home/state\"\n"
-    "PATH=\"$(dirname \"$OBJTOOL\"):$PATH\"\n";
-
-ProgramRun Git(const std::string& script, const std::string& folder) {
-  return Shell(std::string(kGitEnvironment) + script, folder);
-}
 
 // A store's line (from 1) of the cell in column c, row r of `kind`.
 int LineOf(int kind, int column, int row) { return kind * kImageCells + CellIndex(column, row) + 1; }
@@ -41,6 +28,33 @@ StorePictures Changed(StorePictures pictures, const std::vector<CellChange>& cha
     pictures[change.kind][CellIndex(change.column, change.row)] = change.value;
   }
   return pictures;
+}
+
+// The objtool restore commands a merge printed, in their order, each to
+// the end of its line.
+std::vector<std::string> RestoreCommands(const std::string& out) {
+  std::vector<std::string> commands;
+  const std::string hint = "objtool restore ";
+  for (size_t at = out.find(hint); at != std::string::npos; at = out.find(hint, at + 1)) {
+    commands.push_back(out.substr(at, out.find('\n', at) - at));
+  }
+  return commands;
+}
+
+// The names of the entries in objtool history's listing whose name ends
+// in `ending` ("-merge-theirs", ...), newest first.
+std::vector<std::string> EntriesOf(const std::string& listing, const std::string& ending) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at < listing.size();) {
+    const size_t end = listing.find('\n', at);
+    const std::string line = listing.substr(at, end - at);
+    const std::string name = line.substr(line.rfind(' ') + 1);
+    if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+      names.push_back(name);
+    }
+    at = end == std::string::npos ? listing.size() : end + 1;
+  }
+  return names;
 }
 
 // A repository with the driver set up by git-setup --write and the
@@ -107,12 +121,17 @@ TEST(ObjtoolMerge, CleanMergesKeepBothSides) {
   }
 }
 
+// A conflict leaves a valid store with ours in the conflicting cells and
+// prints two restores that work from any folder: theirs in the conflicting
+// cells with every cleanly merged cell kept, and theirs whole. A rebase's
+// lines say that ours is upstream and name the commit being replayed.
 TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
   const StorePictures base = PalettePictures();
-  // the floor's cell (3, 7) changed differently, and a clean change beside it
-  const StorePictures main = Changed(base, {{1, 3, 7, 2}});
+  // the floor's cell (3, 7) changed differently, and a clean change on each side
+  const StorePictures main = Changed(base, {{1, 3, 7, 2}, {2, 1, 1, 9}});
   const StorePictures side = Changed(base, {{1, 3, 7, 14}, {0, 5, 5, 6}});
   const StorePictures expected = Changed(main, {{0, 5, 5, 6}});
+  const StorePictures theirs_in_conflicts = Changed(expected, {{1, 3, 7, 14}});
   for (const Operation& operation : kOperations) {
     SCOPED_TRACE(operation.name);
     ScopedTempDir folder;
@@ -128,42 +147,83 @@ TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
     const ProgramRun status = Git("cd repo && git status --porcelain objects", folder.path());
     EXPECT_EQ(status.out.substr(0, 2), "UU") << status.out;
 
-    // the last line names the entry that gives theirs back
-    const std::string hint = "objtool restore ";
-    const size_t at = run.out.find(hint);
-    ASSERT_NE(at, std::string::npos) << run.out;
-    const std::string entry = run.out.substr(at + hint.size(), run.out.find(' ', at + hint.size()) -
-                                                                   at - hint.size());
-    const ProgramRun restore = Git("cd repo && objtool restore " + entry, folder.path());
-    EXPECT_EQ(restore.exit_code(), 0) << restore.output;
-    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(side));
+    if (std::string(operation.name) == "rebase") {
+      const std::string onto = Git("cd repo && git rev-parse main", folder.path()).out.substr(0, 7);
+      const std::string replayed = Git("cd repo && git rev-parse side", folder.path()).out.substr(0, 7);
+      EXPECT_NE(run.out.find("objects: rebasing side onto " + onto + ": ours is upstream (" + onto +
+                             " and the commits replayed so far), theirs the commit being replayed, " +
+                             replayed + " side\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find("objects: the conflicting cells keep upstream's colour, and git add "
+                             "keeps them so"),
+                std::string::npos)
+          << run.out;
+    } else if (std::string(operation.name) == "merge") {
+      EXPECT_NE(run.out.find("objects: the conflicting cells keep ours (HEAD), and git add keeps "
+                             "them so; to take theirs (side) instead:\n"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_NE(run.out.find("objects: ours is HEAD, theirs the commit being picked or reverted"),
+                std::string::npos)
+          << run.out;
+    }
+
+    // both restores, typed in a folder below the repository's top
+    const std::vector<std::string> restores = RestoreCommands(run.out);
+    ASSERT_EQ(restores.size(), 2u) << run.out;
+    const std::pair<std::string, StorePictures> ways_back[] = {
+        {restores[0], theirs_in_conflicts}, {restores[1], side}};
+    for (const auto& [command, pictures] : ways_back) {
+      const ProgramRun restore = Git("mkdir -p repo/art && cd repo/art && " + command, folder.path());
+      EXPECT_EQ(restore.exit_code(), 0) << command << ": " << restore.output;
+      EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(pictures)) << command;
+    }
   }
 }
 
 // Standing alone, what a conflict prints: the line naming the cells, ours,
-// theirs and the marks side by side, and the entry that gives theirs back,
-// counted after the save, which keeps ours too when it changes the file.
-TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntryOfTheirs) {
+// theirs and the marks side by side, and the entries that give theirs back
+// in the conflicting cells and whole, by their names and the store's
+// absolute path. Where theirs differs from the merge in the conflicting
+// cells only, both are one entry.
+TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
   const StorePictures base = WorkedExample();  // the wall's (1, 0) is 4
   struct Case {
     const char* name;
-    std::vector<CellChange> theirs;
-    const char* entry;  // the index of theirs in objtool history
-    bool ours_rewritten;
+    std::vector<CellChange> ours, theirs;
+    bool ours_rewritten, one_entry;
   } cases[] = {
-      {"a conflict and a clean change", {{0, 1, 0, 9}, {2, 0, 0, 1}}, "2", true},
-      {"a conflict only", {{0, 1, 0, 9}}, "1", false},
+      {"a conflict and a clean change on each side", {{0, 1, 0, 12}, {1, 0, 0, 3}},
+       {{0, 1, 0, 9}, {2, 0, 0, 1}}, true, false},
+      // the merge with theirs in the conflicting cell is theirs
+      {"a conflict only", {{0, 1, 0, 12}}, {{0, 1, 0, 9}}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
-    const std::string ours = StoreText(Changed(base, {{0, 1, 0, 12}}));
+    const StorePictures ours_pictures = Changed(base, c.ours);
+    const std::string ours = StoreText(ours_pictures);
+    const StorePictures theirs = Changed(base, c.theirs);
     WriteFileOrDie("base", StoreText(base));
     WriteFileOrDie("ours", ours);
-    WriteFileOrDie("theirs", StoreText(Changed(base, c.theirs)));
+    WriteFileOrDie("theirs", StoreText(theirs));
     const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileOrDie("ours") == ours, !c.ours_rewritten);
+
+    const ToolRun history = RunTool({"history", "--plain", "objects"}, folder.path());
+    const std::vector<std::string> whole = EntriesOf(history.out, "-merge-theirs");
+    const std::vector<std::string> in_conflicts = EntriesOf(history.out, "-merge-theirs-in-conflicts");
+    ASSERT_EQ(whole.size(), 1u) << history.out;
+    ASSERT_EQ(in_conflicts.size(), c.one_entry ? 0u : 1u) << history.out;
+    const std::string in_conflicts_entry = c.one_entry ? whole[0] : in_conflicts[0];
+    char* real = realpath(folder.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string store = std::string(real) + "/objects";
+    free(real);
     std::string expected =
         "objects: wall: 1 cell changed differently on both sides: (1, 0)\n"
         "ours              theirs            conflicts\n"
@@ -171,16 +231,15 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntryOfTheirs) {
     for (int row = 1; row < kImageRows; ++row) {
       expected += "0000000000000000  0000000000000000  ................\n";
     }
-    expected += std::string("objects: the conflicting cells keep ours; objtool restore ") + c.entry +
-                " gives theirs back (with --kind K only its picture K)\n";
+    expected +=
+        "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
+        "instead:\n"
+        "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore " +
+        in_conflicts_entry + " " + store +
+        "\n"
+        "objects: theirs whole (with --kind K only its picture K): objtool restore " +
+        whole[0] + " " + store + "\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(ReadFileOrDie("ours") == ours, !c.ours_rewritten);
-    // the entry the line names is theirs
-    const ToolRun history = RunTool({"history", "--plain", "objects"}, folder.path());
-    const size_t line = history.out.find(std::string("\n  ") + c.entry + "  ");
-    ASSERT_NE(line, std::string::npos) << history.out;
-    const std::string listed = history.out.substr(line + 1, history.out.find('\n', line + 1) - line);
-    EXPECT_NE(listed.find("merge theirs"), std::string::npos) << history.out;
   }
 }
 
@@ -208,16 +267,16 @@ TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
     std::string why;
   } cases[] = {
       {"conflict markers in theirs", 2, marked, false,
-       "theirs (theirs): line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
+       "theirs: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
       {"conflict markers in ours", 1, marked, false,
-       "ours (ours): line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
+       "ours: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
       {"a truncated base", 0, first(base, 149), false,
-       "base (base): the file ends after 149 of the 576 values"},
+       "base: the file ends after 149 of the 576 values"},
       {"a truncated theirs, cut mid-line", 2, theirs.substr(0, 300), false,
-       "theirs (theirs): the file ends after "},
-      {"a missing theirs", 2, "", true, "theirs: theirs: No such file or directory"},
-      {"a value outside 0 to 15", 0, StoreText(Changed(PalettePictures(), {{0, 0, 1, 16}})), false,
-       "base (base): line 2: value 16 is outside 0 to 15"},
+       "theirs: the file ends after "},
+      {"a missing theirs", 2, "", true, "theirs: No such file or directory"},
+      {"a value outside 0 to 15", 2, StoreText(Changed(PalettePictures(), {{0, 0, 1, 16}})), false,
+       "theirs: line 2: value 16 is outside 0 to 15"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +295,12 @@ TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(ReadFileOrDie("ours"), files[1]);
   }
+  // without PATH the files are the user's own, and named
+  WriteFileOrDie("theirs", marked);
+  const ToolRun unnamed = RunTool({"merge", "base", "ours", "theirs"}, folder.path());
+  EXPECT_EQ(unnamed.exit_code, 2);
+  EXPECT_EQ(unnamed.err.substr(0, unnamed.err.find(": line")),
+            "objtool: ours: not merged, ours left as it was: theirs (theirs)");
   EXPECT_FALSE(FileExists(folder.state() + "/objedit")) << "a refused merge kept something";
 }
 
@@ -271,18 +336,188 @@ TEST(ObjtoolMerge, SidesReadAsTheEditorReadsThem) {
   }
 }
 
-// git add/add gives an empty base: every cell both sides set alike merges.
-TEST(ObjtoolMerge, AnEmptyBaseIsAnAllBlackStore) {
-  ScopedTempDir folder;
+// Standing alone, with no common picture (git's empty BASE of an add/add,
+// or none at all): every cell that differs is a conflict, ours is kept
+// byte for byte and theirs goes into the history; equal sides merge. A
+// base's values never reach the result, so one outside 0 to 15 is taken.
+TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
   const StorePictures ours = Changed(StorePictures{}, {{0, 1, 1, 4}, {1, 2, 2, 5}});
   const StorePictures theirs = Changed(StorePictures{}, {{0, 1, 1, 4}, {2, 3, 3, 6}});
-  WriteFileOrDie("base", "");
-  WriteFileOrDie("ours", StoreText(ours));
-  WriteFileOrDie("theirs", StoreText(theirs));
-  const ToolRun run = RunTool({"merge", "base", "ours", "theirs"}, folder.path());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFileOrDie("ours"), StoreText(Changed(ours, {{2, 3, 3, 6}})));
+  // a base's cells are changes on both sides where no side holds them
+  const std::string outside =
+      StoreText(Changed(StorePictures{}, {{0, 1, 1, -1}, {2, 3, 3, 16}}));
+  struct Case {
+    const char* name;
+    const char* base;  // nullptr: missing
+    StorePictures theirs;
+    int exit_code;
+    std::string out_start;
+  } cases[] = {
+      {"an empty base", "", theirs, 1,
+       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
+      {"a missing base", nullptr, theirs, 1,
+       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
+      {"an empty base, equal sides", "", ours, 0, ""},
+      {"a base outside the palette", outside.c_str(), theirs, 1, "objects: player: 1 cell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    if (c.base) WriteFileOrDie("base", c.base);
+    WriteFileOrDie("ours", StoreText(ours));
+    WriteFileOrDie("theirs", StoreText(c.theirs));
+    const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    EXPECT_EQ(ReadFileOrDie("ours"), StoreText(ours));
+    if (c.exit_code == 0) continue;
+    EXPECT_NE(run.out.find("player: 1 cell changed differently on both sides: (3, 3)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("wall:"), std::string::npos) << "a cell set alike conflicts";
+    if (std::string(c.name) != "a base outside the palette") {
+      EXPECT_NE(run.out.find("objects: no common base (both sides added the store)"),
+                std::string::npos)
+          << run.out;
+    }
+    const std::vector<std::string> restores = RestoreCommands(run.out);
+    ASSERT_EQ(restores.size(), 2u) << run.out;
+    // as typed, the objtool under test in the place of the one on PATH
+    EXPECT_EQ(Shell("\"$OBJTOOL\"" + restores[1].substr(7), folder.path()).exit_code(), 0);
+    EXPECT_EQ(ReadFileOrDie("objects"), StoreText(c.theirs));
+  }
+}
+
+// Standing alone, the merge of two merge bases into a criss-cross merge's
+// virtual base: a cell they do not settle alike is -1, also when an
+// earlier virtual base left it so, and nothing is printed or kept.
+TEST(ObjtoolMerge, VirtualBaseMarksUnsettledCells) {
+  struct Case {
+    const char* name;
+    int base, ours, theirs;  // the wall's cell (0, 0); base -2: an empty BASE
+    int expected;
+  } cases[] = {
+      {"changed on one side", 3, 3, 5, 5},
+      {"changed alike", 3, 7, 7, 7},
+      {"changed differently", 3, 7, 9, -1},
+      {"unsettled on one side, unchanged on the other", 3, -1, 3, -1},
+      {"unsettled on both sides", 3, -1, -1, -1},
+      {"unsettled in the base, alike on both sides", -1, 4, 4, 4},
+      {"unsettled in the base, different on the sides", -1, 4, 6, -1},
+      {"no base, different on the sides", -2, 4, 6, -1},
+      {"no base, alike on the sides", -2, 4, 4, 4},
+  };
+  const StorePictures others = PalettePictures();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    WriteFileOrDie("base", c.base == -2 ? "" : StoreText(Changed(others, {{0, 0, 0, c.base}})));
+    WriteFileOrDie("ours", StoreText(Changed(others, {{0, 0, 0, c.ours}})));
+    WriteFileOrDie("theirs", StoreText(Changed(others, {{0, 0, 0, c.theirs}})));
+    const ToolRun run =
+        RunTool({"merge", "--virtual-base", "--", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadFileOrDie("ours"), StoreText(Changed(others, {{0, 0, 0, c.expected}})));
+    EXPECT_FALSE(FileExists(folder.state() + "/objedit")) << "a merge of merge bases kept something";
+  }
+}
+
+// Histories in real repositories whose last merge git's text merge
+// would report as a conflict exactly where the driver must.
+TEST(ObjtoolMerge, CrissCrossAndAddAddHistories) {
+  const StorePictures base = PalettePictures();
+  const CellChange one{0, 2, 2, 1}, two{0, 2, 2, 2}, elsewhere{2, 7, 7, 5};
+  struct Case {
+    const char* name;
+    // each side's commit, then what each side settled when it merged the
+    // other's first commit; the last merge merges b's into a's
+    std::vector<CellChange> a, b, a_settled, b_settled;
+    bool add_add;  // the two sides add the store, with no base
+    bool conflict;
+  } cases[] = {
+      {"criss-cross, each side settling the cell its own way", {one}, {two}, {one}, {two}, false,
+       true},
+      {"criss-cross, the sides settling it alike", {one}, {two}, {one}, {one, elsewhere}, false,
+       false},
+      {"add/add with different pictures", {one}, {two, elsewhere}, {}, {}, true, true},
+      {"add/add with equal pictures", {one}, {one}, {}, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const StorePictures a = Changed(base, c.a), b = Changed(base, c.b);
+    const StorePictures a_settled = Changed(base, c.a_settled);
+    const StorePictures b_settled = Changed(base, c.b_settled);
+    WriteFileOrDie("base", StoreText(base));
+    WriteFileOrDie("a", StoreText(a));
+    WriteFileOrDie("b", StoreText(b));
+    WriteFileOrDie("a1", StoreText(a_settled));
+    WriteFileOrDie("b1", StoreText(b_settled));
+    std::string script =
+        "mkdir -p home && git init -q -b main repo && cd repo\n"
+        "objtool git-setup --write >/dev/null\n";
+    if (c.add_add) {
+      script +=
+          "git add .gitattributes && git commit -q -m start\n"
+          "git checkout -q -b b && cp ../b objects && git add objects && git commit -q -m b\n"
+          "git checkout -q main && cp ../a objects && git add objects && git commit -q -m a\n";
+    } else {
+      // each side merges the other's first commit and settles the cell
+      script +=
+          "cp ../base objects && git add . && git commit -q -m base\n"
+          "git checkout -q -b b && cp ../b objects && git commit -q -a -m b && git tag B\n"
+          "git checkout -q main && cp ../a objects && git commit -q -a -m a && git tag A\n"
+          "git merge -q --no-commit --no-ff B >/dev/null 2>&1 || true\n"
+          "cp ../a1 objects && git add objects && git commit -q -m a1\n"
+          "git checkout -q b && (git merge -q --no-commit --no-ff A >/dev/null 2>&1 || true)\n"
+          "cp ../b1 objects && git add objects && git commit -q -m b1 && git checkout -q main\n"
+          "test \"$(git merge-base --all main b | wc -l)\" = 2\n";
+    }
+    ASSERT_EQ(Git(script, folder.path()).exit_code(), 0);
+    const ProgramRun run = Git("cd repo && git merge --no-edit b", folder.path());
+    const StorePictures& ours = c.add_add ? a : a_settled;
+    const StorePictures& theirs = c.add_add ? b : b_settled;
+    if (!c.conflict) {
+      EXPECT_EQ(run.exit_code(), 0) << run.output;
+      // both clean cases end with theirs: the settled cell alike and theirs' change beside it
+      EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(theirs));
+      continue;
+    }
+    EXPECT_NE(run.exit_code(), 0) << "git saw no conflict: " << run.output;
+    EXPECT_NE(run.out.find("objects: wall: 1 cell changed differently on both sides: (2, 2)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(ours));
+    // theirs whole is the branch merged, never a merge base
+    const std::vector<std::string> restores = RestoreCommands(run.out);
+    ASSERT_EQ(restores.size(), 2u) << run.out;
+    EXPECT_EQ(Git("cd repo && " + restores[1], folder.path()).exit_code(), 0);
+    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(theirs));
+  }
+}
+
+// A store in a folder whose name begins with a dash reaches the driver as
+// a file name, not an option.
+TEST(ObjtoolMerge, AStoreUnderADashFolder) {
+  ScopedTempDir folder;
+  const StorePictures base = PalettePictures();
+  const StorePictures main = Changed(base, {{0, 1, 1, 7}});
+  const StorePictures side = Changed(base, {{0, 1, 0, 5}});
+  WriteFileOrDie("base", StoreText(base));
+  WriteFileOrDie("main", StoreText(main));
+  WriteFileOrDie("side", StoreText(side));
+  const ProgramRun run = Git(
+      "mkdir -p home && git init -q -b main repo && cd repo && mkdir -- -old\n"
+      "objtool git-setup --write >/dev/null\n"
+      "cp ../base ./-old/objects && git add . && git commit -q -m base\n"
+      "git checkout -q -b side && cp ../side ./-old/objects && git commit -q -a -m side\n"
+      "git checkout -q main && cp ../main ./-old/objects && git commit -q -a -m main\n"
+      "git merge -q --no-edit side\n",
+      folder.path());
+  EXPECT_EQ(run.exit_code(), 0) << run.output;
+  EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/-old/objects"),
+            StoreText(Changed(main, {{0, 1, 0, 5}})));
 }
 
 TEST(ObjtoolMerge, UsageErrors) {
@@ -313,59 +548,6 @@ TEST(ObjtoolMerge, DiffAsGitDifftool) {
   EXPECT_EQ(run.exit_code(), 0) << run.output;
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "player: 2 of 192 cells changed") << run.out;
   EXPECT_EQ(run.out.find("floor"), std::string::npos) << run.out;
-}
-
-// ---------------------------------------------------------------- git-setup
-
-TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
-  ScopedTempDir folder;
-  ASSERT_EQ(Git("mkdir -p home && git init -q repo", folder.path()).exit_code(), 0);
-  const ProgramRun printed = Git("cd repo && objtool git-setup", folder.path());
-  EXPECT_EQ(printed.exit_code(), 0) << printed.err;
-  EXPECT_EQ(printed.out,
-            "echo 'objects merge=objects diff=objects' >> "
-            "\"$(git rev-parse --show-toplevel)/.gitattributes\"\n"
-            "git config merge.objects.name 'objedit store, cell by cell'\n"
-            "git config merge.objects.driver 'objtool merge %O %A %B %P'\n"
-            "git config diff.objects.textconv 'objtool show --plain'\n");
-  const std::string settings = "cd repo && git config --get-regexp '^(merge|diff)\\.objects\\.' || true";
-  EXPECT_EQ(Git(settings, folder.path()).out, "");
-  EXPECT_FALSE(FileExists(folder.path() + "/repo/.gitattributes"));
-
-  // what it prints, run by the shell, is what --write does
-  WriteFileOrDie(folder.path() + "/repo/.gitattributes", "*.png binary\n");
-  ASSERT_EQ(Git("cd repo && objtool git-setup | sh", folder.path()).exit_code(), 0);
-  const std::string by_shell = Git(settings, folder.path()).out;
-  const std::string attributes = ReadFileOrDie(folder.path() + "/repo/.gitattributes");
-  ASSERT_EQ(Git("rm -rf repo && git init -q repo", folder.path()).exit_code(), 0);
-  // without a newline at its end, the line still goes on a line of its own
-  WriteFileOrDie(folder.path() + "/repo/.gitattributes", "*.png binary");
-  for (int time = 0; time < 2; ++time) {
-    // from a folder inside the repository; a second time adds nothing
-    const ProgramRun written =
-        Git("mkdir -p repo/art && cd repo/art && objtool git-setup --write", folder.path());
-    EXPECT_EQ(written.exit_code(), 0) << written.err;
-    EXPECT_NE(written.out.find(time == 0 ? ": added objects" : ": has already objects"),
-              std::string::npos)
-        << written.out;
-  }
-  EXPECT_EQ(Git(settings, folder.path()).out, by_shell);
-  EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/.gitattributes"), attributes);
-  EXPECT_EQ(attributes, "*.png binary\nobjects merge=objects diff=objects\n");
-  EXPECT_EQ(Git("cat home/.gitconfig 2>/dev/null || true", folder.path()).out, "")
-      << "the global configuration changed";
-
-  const ProgramRun outside = Git("mkdir -p none && cd none && GIT_CEILING_DIRECTORIES=\"$PWD/..\" "
-                                 "objtool git-setup --write",
-                                 folder.path());
-  EXPECT_EQ(outside.exit_code(), 1);
-  EXPECT_NE(outside.err.find("objtool: git-setup --write works in a git repository"),
-            std::string::npos)
-      << outside.err;
-  const ProgramRun no_git =
-      Git("cd repo && PATH=/nonexistent \"$OBJTOOL\" git-setup --write", folder.path());
-  EXPECT_EQ(no_git.exit_code(), 1);
-  EXPECT_EQ(no_git.err, "objtool: cannot run git: No such file or directory\n");
 }
 
 }  // namespace

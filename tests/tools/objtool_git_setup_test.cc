@@ -1,0 +1,143 @@
+// objtool git-setup, which sets up git to merge and diff the store through
+// objtool, in real repositories inside the test's folder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "tools/git_fixtures.h"
+#include "tools/tool_fixtures.h"
+
+namespace {
+
+TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
+  ScopedTempDir folder;
+  ASSERT_EQ(Git("mkdir -p home && git init -q repo", folder.path()).exit_code(), 0);
+  const ProgramRun printed = Git("cd repo && objtool git-setup", folder.path());
+  EXPECT_EQ(printed.exit_code(), 0) << printed.err;
+  // the driver gets its file names after "--", the merge of two merge
+  // bases its own driver, and the limits of a driver are told
+  for (const char* line :
+       {"  git config merge.objects.driver 'objtool merge -- %O %A %B %P'\n",
+        "  git config merge.objects.recursive 'objects-base'\n",
+        "  git config merge.objects-base.driver 'objtool merge --virtual-base -- %O %A %B %P'\n",
+        "  git config diff.objects.textconv 'objtool show --plain'\n",
+        "# - git merge -s resolve and octopus merges never run it",
+        "# - -X ours and -X theirs do not reach it",
+        "# - git apply, git am and git rebase --apply never run it", "git diff --no-textconv",
+        "# - git finds objtool on PATH"}) {
+    EXPECT_NE(printed.out.find(line), std::string::npos) << line << " in\n" << printed.out;
+  }
+  const std::string settings = "cd repo && git config --get-regexp '^(merge|diff)\\.objects\\.' || true";
+  EXPECT_EQ(Git(settings, folder.path()).out, "");
+  EXPECT_FALSE(FileExists(folder.path() + "/repo/.gitattributes"));
+
+  // what it prints, run by the shell, is what --write does
+  WriteFileOrDie(folder.path() + "/repo/.gitattributes", "*.png binary\n");
+  ASSERT_EQ(Git("cd repo && objtool git-setup | sh", folder.path()).exit_code(), 0);
+  const std::string by_shell = Git(settings, folder.path()).out;
+  const std::string attributes = ReadFileOrDie(folder.path() + "/repo/.gitattributes");
+  ASSERT_EQ(Git("rm -rf repo && git init -q repo", folder.path()).exit_code(), 0);
+  // without a newline at its end, the line still goes on a line of its own
+  WriteFileOrDie(folder.path() + "/repo/.gitattributes", "*.png binary");
+  for (int time = 0; time < 2; ++time) {
+    // from a folder inside the repository; a second time adds nothing
+    const ProgramRun written =
+        Git("mkdir -p repo/art && cd repo/art && objtool git-setup --write", folder.path());
+    EXPECT_EQ(written.exit_code(), 0) << written.err;
+    EXPECT_EQ(written.err, "") << "objtool is on PATH";
+    EXPECT_NE(written.out.find(time == 0 ? ": added objects" : ": has already objects"),
+              std::string::npos)
+        << written.out;
+  }
+  EXPECT_EQ(Git(settings, folder.path()).out, by_shell);
+  EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/.gitattributes"), attributes);
+  EXPECT_EQ(attributes, "*.png binary\nobjects merge=objects diff=objects\n");
+  EXPECT_EQ(Git("cat home/.gitconfig 2>/dev/null || true", folder.path()).out, "")
+      << "the global configuration changed";
+
+  const ProgramRun outside = Git("mkdir -p none && cd none && GIT_CEILING_DIRECTORIES=\"$PWD/..\" "
+                                 "objtool git-setup --write",
+                                 folder.path());
+  EXPECT_EQ(outside.exit_code(), 1);
+  EXPECT_NE(outside.err.find("objtool: git-setup --write works in a git repository"),
+            std::string::npos)
+      << outside.err;
+  // git needs objtool on PATH to run the driver, and the user is told
+  const ProgramRun unreachable = Git(
+      "mkdir -p bin && ln -s \"$(command -v git)\" bin/git && cd repo && "
+      "PATH=\"$PWD/../bin\" \"$OBJTOOL\" git-setup --write",
+      folder.path());
+  EXPECT_EQ(unreachable.exit_code(), 0) << unreachable.err;
+  EXPECT_NE(unreachable.err.find("objtool: note: objtool is not on PATH here"), std::string::npos)
+      << unreachable.err;
+  const ProgramRun no_git =
+      Git("cd repo && PATH=/nonexistent \"$OBJTOOL\" git-setup --write", folder.path());
+  EXPECT_EQ(no_git.exit_code(), 1);
+  EXPECT_EQ(no_git.err, "objtool: cannot run git: No such file or directory\n");
+}
+
+// What git-setup prints, run by sh, and --write, each run twice on the
+// .gitattributes a team may have: the driver is set for "objects", every
+// other rule is kept, line ends stay as the file has them, the line is
+// never doubled, and a linked file keeps its link.
+TEST(ObjtoolGitSetup, SafeOnAnyAttributesFile) {
+  const std::string line = "objects merge=objects diff=objects";
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no .gitattributes
+    std::string after;
+    bool linked;  // .gitattributes links to shared/attributes
+  } cases[] = {
+      {"none", nullptr, line + "\n", false},
+      {"no final newline", "*.png binary", "*.png binary\n" + line + "\n", false},
+      {"CR LF", "*.png binary\r\n*.psd -diff\r\n", "*.png binary\r\n*.psd -diff\r\n" + line + "\r\n",
+       false},
+      {"CR LF, no final line end", "*.png binary\r\n*.psd -diff",
+       "*.png binary\r\n*.psd -diff\r\n" + line + "\r\n", false},
+      {"set up already", "*.png binary\nobjects merge=objects diff=objects\n",
+       "*.png binary\nobjects merge=objects diff=objects\n", false},
+      {"a link", "*.png binary\n", "*.png binary\n" + line + "\n", true},
+  };
+  const char* ways[] = {"objtool git-setup | sh", "objtool git-setup --write >/dev/null"};
+  for (const Case& c : cases) {
+    for (const char* way : ways) {
+      SCOPED_TRACE(std::string(c.name) + " by " + way);
+      ScopedTempDir folder;
+      ASSERT_EQ(Git("mkdir -p home && git init -q repo && mkdir repo/shared", folder.path()).exit_code(),
+                0);
+      const std::string file = folder.path() + (c.linked ? "/repo/shared/attributes" : "/repo/.gitattributes");
+      if (c.before) WriteFileOrDie(file, c.before);
+      if (c.linked) {
+        ASSERT_EQ(Shell("ln -s shared/attributes repo/.gitattributes", folder.path()).exit_code(), 0);
+      }
+      const std::string twice = std::string("cd repo/shared && ") + way + " && " + way;
+      const ProgramRun run = Git(twice, folder.path());
+      ASSERT_EQ(run.exit_code(), 0) << run.output;
+      EXPECT_EQ(ReadFileOrDie(file), c.after);
+      if (c.linked) {
+        EXPECT_EQ(Shell("test -L repo/.gitattributes", folder.path()).exit_code(), 0)
+            << "the link became a file";
+        // git reads no linked .gitattributes, and the user is told
+        EXPECT_NE(run.err.find("a symbolic link, which git does not read"), std::string::npos)
+            << run.err;
+        continue;
+      }
+      const ProgramRun attributes =
+          Git("cd repo && git check-attr merge diff -- objects a.png a.psd", folder.path());
+      EXPECT_NE(attributes.out.find("objects: merge: objects\nobjects: diff: objects\n"),
+                std::string::npos)
+          << attributes.out;
+      if (c.before && std::string(c.before).find("*.png binary") != std::string::npos) {
+        EXPECT_NE(attributes.out.find("a.png: merge: unset\na.png: diff: unset\n"), std::string::npos)
+            << attributes.out;
+      }
+      if (c.before && std::string(c.before).find("*.psd -diff") != std::string::npos) {
+        EXPECT_NE(attributes.out.find("a.psd: diff: unset\n"), std::string::npos) << attributes.out;
+      }
+    }
+  }
+}
+
+}  // namespace
