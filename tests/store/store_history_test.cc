@@ -371,10 +371,10 @@ TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
   const ProgramRun run = RunProgram({STORE_SAVE_HELPER, "save", "1", "9", "200"});
   close(folder);
   EXPECT_TRUE(run.exited(1)) << run.output;
-  EXPECT_EQ(run.output,
+  EXPECT_EQ(StampsNamed(run.output),
             "objedit: waiting for another save of objects\u2026\n"
             "objedit: could not save the picture: objects: another save did not end within 0.2 s; "
-            "it is kept in the history: objtool restore 1\n");
+            "it is kept in the history: objtool restore STAMP\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
 }
 
