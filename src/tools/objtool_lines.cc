@@ -6,8 +6,8 @@
 
 namespace objtool {
 
-std::string RestoreCommand(const std::string& store) {
-  return "objtool restore 1" + StoreArgument(store);
+std::string RestoreCommand(const std::string& store, const std::string& entry) {
+  return RestoreCommandFor(entry, store);
 }
 
 std::string HistoryCommand(const std::string& store) {
@@ -30,13 +30,13 @@ std::string SaveLines(const SaveReport& report, bool restore) {
   const std::string& store = report.store;
   if (!report.saved()) {
     const Failure& failure = *report.failure;
-    std::string line = restore ? "objtool: " + store + ": not restored: " + PathAndReason(failure, store)
+    std::string line = restore ? "objtool: " + ShownPath(store) + ": not restored: " + PathAndReason(failure, store)
                                : "objtool: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
       line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
-              " kept in the history: " + RestoreCommand(store);
+              " kept in the history: " + RestoreCommand(store, report.picture_entry);
     } else if (report.picture_failure) {
       line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
               " could not be kept either: " +
@@ -46,21 +46,32 @@ std::string SaveLines(const SaveReport& report, bool restore) {
   }
   std::string lines;
   if (report.history_failure) {
-    lines += "objtool: " + store + ": the old store was not kept in its history: " +
+    lines += "objtool: " + ShownPath(store) + ": the old store was not kept in its history: " +
              PathAndReason(*report.history_failure, store) + "\n";
   }
   if (report.dropped_line > 0) {
-    lines += "objtool: " + store + ": reading stopped at line " +
+    lines += "objtool: " + ShownPath(store) + ": reading stopped at line " +
              std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store; " + RestoreCommand(store) +
-             " gives the old store back\n";
+             ", so the text from there on is not in the saved store" +
+             (report.old_entry.empty() ? std::string()
+                                       : "; " + RestoreCommand(store, report.old_entry) +
+                                             " gives the old store back") +
+             "\n";
   }
   return lines;
 }
 
 std::string MappedLine(const std::string& path, int mapped) {
-  return "objtool: note: " + path + ": " + std::to_string(mapped) +
+  return "objtool: note: " + ShownPath(path) + ": " + std::to_string(mapped) +
          (mapped == 1 ? " cell" : " cells") + " mapped to the nearest of the 16 colours\n";
+}
+
+std::string TransparentTakenLine(const std::string& path, int cells) {
+  return "objtool: note: " + ShownPath(path) + ": " + std::to_string(cells) +
+         (cells == 1 ? " cell's" : " cells'") +
+         " fully transparent pixels taken as their own colour, as the image names no "
+         "transparent colour; --transparent COLOUR reads them as the colour export made "
+         "transparent\n";
 }
 
 std::string OutputFailureLine(int error) {
@@ -69,7 +80,7 @@ std::string OutputFailureLine(int error) {
 }
 
 std::string WaitingLine(const std::string& store) {
-  return "objtool: waiting for another save of " + store + "\u2026\n";
+  return "objtool: waiting for another save of " + ShownPath(store) + "\u2026\n";
 }
 
 std::string ProblemsMark(uint64_t problems) {
@@ -77,28 +88,29 @@ std::string ProblemsMark(uint64_t problems) {
 }
 
 std::string FaultyEntryLine(const std::string& store, const std::string& entry,
-                            uint64_t problems) {
-  return "objtool: " + store + ": restored, but the entry " + entry + " is damaged (" +
-         std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
-         " that objtool check finds); " + RestoreCommand(store) + " undoes the restore\n";
+                            uint64_t problems, const std::string& undo) {
+  const std::string line = "objtool: " + ShownPath(store) + ": restored, but the entry " + entry +
+                           " is damaged (" + std::to_string(problems) +
+                           (problems == 1 ? " problem" : " problems") + " that objtool check finds)";
+  if (undo.empty()) return line + "\n";
+  return line + "; " + RestoreCommand(store, undo) + " undoes the restore\n";
 }
 
 std::string NotMergedLine(const std::string& store, const std::string& ours,
                           const std::string& why) {
-  return "objtool: " + store + ": not merged, " + ours + " left as it was: " + why + "\n";
+  return "objtool: " + ShownPath(store) + ": not merged, " + ShownPath(ours) + " left as it was: " + why + "\n";
 }
 
 std::string MergeNoteLine(const std::string& store, const std::string& side,
                           const std::string& what) {
-  if (what.empty()) return "objtool: note: " + store + ": " + side + " is empty, taken as all black\n";
-  return "objtool: note: " + store + ": " + side + ": " + what + "; merged as the editor reads it\n";
+  if (what.empty()) return "objtool: note: " + ShownPath(store) + ": " + side + " is empty, taken as all black\n";
+  return "objtool: note: " + ShownPath(store) + ": " + side + ": " + what + "; merged as the editor reads it\n";
 }
 
 std::string TheirsKeptLine(const std::string& store, const std::string& entry) {
-  const std::string line = store + ": the conflicting cells keep ours; ";
+  const std::string line = ShownPath(store) + ": the conflicting cells keep ours; ";
   if (entry.empty()) return line + "theirs is an empty store, all black\n";
-  return line + "objtool restore " + entry + StoreArgument(store) +
-         " gives theirs back (with --kind K only its picture K)\n";
+  return line + RestoreCommand(store, entry) + " gives theirs back (with --kind K only its picture K)\n";
 }
 
 }  // namespace objtool
