@@ -402,11 +402,21 @@ std::string NextStamp(const std::string& name) {
   return FormatStamp(std::max(taken + 1, NewMicros(name)));
 }
 
-// Whether another entry in `dir` has the stamp of the entry `name`.
+// Whether another entry in `dir` has the stamp of the entry `name`: a
+// look at each name an entry of that stamp could have, which costs a
+// painting editor less than listing the folder.
 bool StampShared(int dir, const std::string& name) {
-  for (const HistoryEntry& entry : ListEntries(dir)) {
-    if (entry.name != name && entry.name.compare(0, kStampLength, name, 0, kStampLength) == 0)
-      return true;
+  const std::string stamp = name.substr(0, kStampLength);
+  constexpr HistoryReason kReasons[] = {
+      HistoryReason::kBeforeSave,   HistoryReason::kBeforeRestore, HistoryReason::kDiscarded,
+      HistoryReason::kUnsaved,      HistoryReason::kDiscardedAll,  HistoryReason::kBeforeMerge,
+      HistoryReason::kMergeTheirs};
+  for (const HistoryReason reason : kReasons) {
+    for (int kind = -1; kind < (HoldsPicture(reason) ? kKindCount : 0); ++kind) {
+      const std::string other = stamp + EntryEnding(reason, kind);
+      struct stat st;
+      if (other != name && fstatat(dir, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    }
   }
   return false;
 }
