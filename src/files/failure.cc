@@ -41,6 +41,35 @@ const char* StepText(Step step) {
 
 }  // namespace
 
+bool HoldsControl(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+std::string ShownPath(const std::string& path) {
+  if (!HoldsControl(path)) return path;
+  std::string quoted = "$'";
+  for (unsigned char c : path) {
+    if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char kHex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += kHex[c >> 4];
+      quoted += kHex[c & 15];
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "'";
+}
+
 std::string Reason(const Failure& failure) {
   if (failure.step == Step::kReserve && failure.error == EOPNOTSUPP)
     return "could not write in place: its file system cannot reserve space";
@@ -62,7 +91,7 @@ std::string Reason(const Failure& failure) {
 
 std::string PathAndReason(const Failure& failure, const std::string& named) {
   if (failure.path.empty() || failure.path == named) return Reason(failure);
-  return failure.path + ": " + Reason(failure);
+  return ShownPath(failure.path) + ": " + Reason(failure);
 }
 
 std::ostream& operator<<(std::ostream& out, const Failure& failure) {

@@ -50,6 +50,15 @@ inline Failure MakeFailure(Step step, const std::string& path, int error = 0,
   return Failure{step, path, error, detail};
 }
 
+// A path as a line shows it: as it is, unless it holds a control
+// character (a newline, a tab, an escape), which would split the line or
+// act on the terminal; then quoted as bash's $'...' takes it back, with
+// \n, \t, \xHH, \\ and \' for them, so that a message stays one line.
+std::string ShownPath(const std::string& path);
+
+// Whether `text` holds a control character.
+bool HoldsControl(const std::string& text);
+
 // What went wrong without the path: "could not write: No space left on
 // device", "is a directory".
 std::string Reason(const Failure& failure);

@@ -1,11 +1,15 @@
 #include "files/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "files/file_system.h"
 
@@ -17,7 +21,54 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether `text` from `at` on is a decimal number (no sign, no leading
+// zero) that fits *value.
+bool TakeNumber(const char* text, long* value) {
+  if (*text < '0' || *text > '9' || (*text == '0' && text[1] != '\0')) return false;
+  errno = 0;
+  char* end = nullptr;
+  *value = std::strtol(text, &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+// Whether the new file named `name` was made by a writer with `prefix`
+// that is gone: prefix + "PID-N", PID no process there is. On the browser
+// kill() sees every process as there, and nothing is removed.
+bool LeftBehind(const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const std::string rest = name + prefix.size();
+  const size_t dash = rest.find('-');
+  long pid = 0;
+  long attempt = 0;
+  if (dash == std::string::npos || !TakeNumber(rest.substr(0, dash).c_str(), &pid) ||
+      !TakeNumber(rest.c_str() + dash + 1, &attempt) || pid <= 0 || pid == getpid()) {
+    return false;
+  }
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
+
+std::string ReplacementPrefix(const std::string& name) {
+  // "." NAME ".new-" PID(up to 10) "-" N(up to 2): 200 bytes of the name fit
+  constexpr size_t kNameRoom = 200;
+  return "." + name.substr(0, kNameRoom) + ".new-";
+}
+
+void RemoveLeftovers(int dir, const std::string& prefix) {
+  const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* names = fdopendir(listing);
+  if (!names) {
+    close(listing);
+    return;
+  }
+  while (struct dirent* item = readdir(names)) {
+    // best effort: a leftover harms nothing
+    if (LeftBehind(item->d_name, prefix)) unlinkat(dir, item->d_name, 0);
+  }
+  closedir(names);
+}
 
 bool FitsFileSizeLimit(off_t size) {
   struct rlimit limit;

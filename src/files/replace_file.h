@@ -21,6 +21,18 @@ bool FitsFileSizeLimit(off_t size);
 // that wrote nothing).
 bool WriteAll(int fd, const char* data, size_t size);
 
+// The prefix of the new files made to replace the file `name`: "." and as
+// much of the name as leaves room for the rest within any file system's
+// limit on a name (255 bytes), then ".new-".
+std::string ReplacementPrefix(const std::string& name);
+
+// Removes from the open folder `dir` the new files that writers with
+// `prefix` made and left when they were killed: exactly prefix + "PID-N",
+// of a process that is gone. Any other file is left alone, also one whose
+// name only begins with the prefix. For a caller that holds the lock under
+// which such files are written.
+void RemoveLeftovers(int dir, const std::string& prefix);
+
 struct ReplaceOptions {
   // The new file's name is prefix + "PID-N" in the target's folder.
   std::string prefix;

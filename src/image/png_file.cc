@@ -77,8 +77,19 @@ bool WriteRows(PngWrite* out, int width, int height, const png_color* colours, i
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, palette_size);
-  if (!alphas.empty())
+  // which entry is transparent, also in words that survive an editor
+  // that turns the image into RGBA and clears its transparent pixels
+  char key[] = "objedit transparent";
+  char index[16];
+  png_text text{};
+  if (!alphas.empty()) {
     png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    std::snprintf(index, sizeof index, "%d", static_cast<int>(alphas.size()) - 1);
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = key;
+    text.text = index;
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     rows(y, row);
@@ -125,7 +136,7 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
   // that a failure leaves whatever stood at `path` as it was
   const size_t slash = path.rfind('/');
   ReplaceOptions options;
-  options.prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+  options.prefix = ReplacementPrefix(path.substr(slash == std::string::npos ? 0 : slash + 1));
   options.mode = 0644;
   FileReplacement file;
   if (!file.Begin(path, path, options, failure)) return false;

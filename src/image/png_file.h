@@ -15,7 +15,9 @@ using RowSource = std::function<void(int y, uint8_t* row)>;
 // Writes width x height pixels, one row at a time so that the whole image
 // is never in memory, as an 8-bit indexed PNG whose palette holds the first
 // `palette_size` default colours; with a `clear_index` below
-// `palette_size`, that entry is fully transparent. False with *failure
+// `palette_size`, that entry is fully transparent, and a text chunk
+// "objedit transparent" holds its index (ReadPngRows reads it back). False
+// with *failure
 // (Step::kWrite with errno, or Step::kImage), which names `shown`; libpng
 // prints nothing.
 bool WriteIndexedPngTo(int fd, int width, int height, int palette_size, const RowSource& rows,

@@ -1,7 +1,9 @@
 #include "image/png_reader.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -10,13 +12,83 @@
 
 namespace {
 
+// The chunks as libpng reads them past: the small "objedit transparent"
+// text chunk export writes is taken from the stream on its way, so that
+// libpng itself skips every text chunk, of any size, without holding it.
+struct ChunkWatch {
+  unsigned char header[8];  // length and type of the chunk coming
+  size_t header_bytes = 0;
+  uint32_t data_left = 0;   // of the chunk's data
+  uint32_t crc_left = 0;    // of its checksum
+  uint32_t crc = 0;         // the checksum read
+  bool capturing = false;   // a tEXt chunk small enough to look at
+  char text[64];
+  uint32_t text_bytes = 0;
+  int clear_index = -1;     // what a complete "objedit transparent" chunk says
+};
+
 // Everything a libpng error may jump across: plain data only.
 struct PngRead {
   FILE* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
   char message[256] = "";
+  ChunkWatch watch;
 };
+
+// The index an "objedit transparent" text names (its keyword, a zero byte
+// and 0 to 255 in decimal), or -1.
+int TransparentIndex(const char* text, uint32_t size) {
+  static const char kKey[] = "objedit transparent";
+  const uint32_t key = sizeof kKey;  // with its zero byte
+  if (size <= key || size > key + 3 || std::memcmp(text, kKey, key) != 0) return -1;
+  int index = 0;
+  for (uint32_t i = key; i < size; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    index = index * 10 + (text[i] - '0');
+  }
+  return index <= 255 ? index : -1;
+}
+
+// Follows the chunks in `bytes`, the next ones read after the signature.
+void Watch(ChunkWatch* watch, const unsigned char* bytes, size_t size) {
+  for (size_t i = 0; i < size;) {
+    if (watch->header_bytes < 8) {
+      watch->header[watch->header_bytes++] = bytes[i++];
+      if (watch->header_bytes < 8) continue;
+      const unsigned char* h = watch->header;
+      watch->data_left = uint32_t{h[0]} << 24 | uint32_t{h[1]} << 16 | uint32_t{h[2]} << 8 | h[3];
+      watch->crc_left = 4;
+      watch->capturing =
+          std::memcmp(h + 4, "tEXt", 4) == 0 && watch->data_left <= sizeof watch->text;
+      watch->text_bytes = 0;
+    } else if (watch->data_left > 0) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(watch->data_left, size - i));
+      if (watch->capturing) std::memcpy(watch->text + watch->text_bytes, bytes + i, n);
+      watch->text_bytes += n;
+      watch->data_left -= n;
+      i += n;
+    } else {
+      watch->crc = watch->crc << 8 | bytes[i++];
+      if (--watch->crc_left > 0) continue;
+      // the whole chunk is past; a damaged one says nothing
+      if (watch->capturing) {
+        uLong crc = crc32(0L, watch->header + 4, 4);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(watch->text), watch->text_bytes);
+        const int index = TransparentIndex(watch->text, watch->text_bytes);
+        if (index >= 0 && crc == watch->crc) watch->clear_index = index;
+      }
+      watch->header_bytes = 0;
+    }
+  }
+}
+
+// libpng's reads, from the file, through the watch.
+void ReadWatched(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+  if (std::fread(bytes, 1, size, read->file) != size) png_error(png, "Read Error");
+  Watch(&read->watch, bytes, size);
+}
 
 // libpng's errors end up in the message of this read, never on stderr.
 void OnPngError(png_structp png, png_const_charp message) {
@@ -34,19 +106,22 @@ struct Layout {
   bool palette = false;   // rows of palette indices, one byte each
   bool interlaced = false;
   size_t row_bytes = 0;
+  int clear_index = -1;   // the "objedit transparent" text's index
 };
 
 // Reads the header and asks libpng for 16-bit RGBA rows, or for palette
 // indices one byte each, which are checked against the palette here.
 bool ReadHeader(PngRead* read, Layout* layout) {
   if (setjmp(png_jmpbuf(read->png))) return false;
-  png_init_io(read->png, read->file);
+  png_set_read_fn(read->png, read, ReadWatched);
   png_set_sig_bytes(read->png, 8);
   // every chunk but those that make the pixels (IHDR, PLTE, tRNS, IDAT,
   // IEND) is skipped as it is read, a small piece at a time: a text chunk
   // of any size is never held in memory
   png_set_keep_unknown_chunks(read->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(read->png, read->info);
+  // the text chunks before the first IDAT went past the watch meanwhile
+  layout->clear_index = read->watch.clear_index;
   layout->width = png_get_image_width(read->png, read->info);
   layout->height = png_get_image_height(read->png, read->info);
   layout->interlaced = png_get_interlace_type(read->png, read->info) != PNG_INTERLACE_NONE;
@@ -109,7 +184,7 @@ std::vector<uint16_t> PaletteRgba(PngRead* read, int* count) {
 }  // namespace
 
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
-                 Failure* failure) {
+                 Failure* failure, int* clear_index) {
   const auto refused = [&](const std::string& why) {
     *failure = MakeFailure(Step::kRefused, path, 0, why);
   };
@@ -145,6 +220,7 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
     Finish(&read);
     return false;
   }
+  if (clear_index) *clear_index = layout.clear_index;
   std::string why;
   if (!accept_size(layout.width, layout.height, &why)) {
     refused(why);

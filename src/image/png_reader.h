@@ -26,5 +26,8 @@ using RowSink = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_
 // saying why): it is not a PNG image or a damaged one, its size is
 // refused, or a pixel of a palette image has an index past the palette's
 // end.
+// *clear_index (if given) is the palette index that an "objedit
+// transparent" text chunk before the pixels names (as export writes one
+// with a transparent colour), or -1.
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
-                 Failure* failure);
+                 Failure* failure, int* clear_index = nullptr);

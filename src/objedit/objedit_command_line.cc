@@ -65,5 +65,13 @@ int ReadCommandLine(const std::vector<std::string>& args, const std::string& hom
   } else {
     start->store = kStoreName;
   }
+  // a store no save could reach (a path through a file, a ".." out of a
+  // missing folder) is refused before anything is painted or kept
+  std::string canonical;
+  Failure failure;
+  if (!CanonicalStorePath(start->store, &canonical, &failure)) {
+    err << "objedit: " << PathAndReason(failure) << '\n';
+    return 1;
+  }
   return kObjeditOpenWindow;
 }

@@ -20,7 +20,8 @@ struct ObjeditStart {
 // with *start filled when objedit is to open its window; otherwise the exit
 // status: 0 for --help (-h) and --version, printed on `out`, and
 // kObjeditExitUsage for an unknown option or more than one FILE, with one
-// usage line on `err`. With --desktop and no FILE the store is objects in
-// `home`, the user's home folder.
+// usage line on `err`; 1 with one line on `err` for a store no save could
+// reach (its path goes through a file, say). With --desktop and no FILE the
+// store is objects in `home`, the user's home folder.
 int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
                     ObjeditStart* start, std::ostream& out, std::ostream& err);

@@ -41,7 +41,9 @@ Next ToEndBySignal(int signal, const ObjectImage* picture, UnsavedPicture* unsav
   const std::string name = StopSignalName(signal);
   if (!picture) return ToEnd(128 + signal, SignalMessage(name, false, store, -1, nullptr));
   Failure failure;
-  const bool kept = KeepPicture(store, kind, *picture, &failure);
+  std::string entry;
+  const bool kept = KeepPicture(store, kind, *picture, &failure, &entry);
   if (kept && unsaved) unsaved->Drop();
-  return ToEnd(128 + signal, SignalMessage(name, true, store, kind, kept ? nullptr : &failure));
+  return ToEnd(128 + signal,
+               SignalMessage(name, true, store, kind, kept ? nullptr : &failure, entry));
 }

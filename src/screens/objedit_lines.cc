@@ -3,19 +3,18 @@
 #include "store/store_paths.h"
 
 std::string WaitingLine(const std::string& store) {
-  return "objedit: waiting for another save of " + store + "\u2026";
+  return "objedit: waiting for another save of " + ShownPath(store) + "\u2026";
 }
 
 std::string SaveMessage(const SaveReport& report) {
   const std::string& store = report.store;
-  const std::string restore = "objtool restore 1" + StoreArgument(store);
   if (!report.saved()) {
     const Failure& failure = *report.failure;
     std::string line = "objedit: could not save the picture: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
-      line += "; it is kept in the history: " + restore;
+      line += "; it is kept in the history: " + RestoreCommandFor(report.picture_entry, store);
     } else if (report.picture_failure) {
       line += "; it could not be kept in the history either: " +
               PathAndReason(*report.picture_failure, failure.path);
@@ -24,23 +23,30 @@ std::string SaveMessage(const SaveReport& report) {
   }
   std::string lines;
   if (report.history_failure) {
-    lines += "objedit: " + store + ": the old store was not kept in its history: " +
+    lines += "objedit: " + ShownPath(store) + ": the old store was not kept in its history: " +
              PathAndReason(*report.history_failure, store);
   }
   if (report.dropped_line > 0) {
     if (!lines.empty()) lines += "\n";
-    lines += "objedit: " + store + ": reading stopped at line " +
+    lines += "objedit: " + ShownPath(store) + ": reading stopped at line " +
              std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store; " + restore +
-             " gives the old store back";
+             ", so the text from there on is not in the saved store";
+    if (!report.old_entry.empty())
+      lines += "; " + RestoreCommandFor(report.old_entry, store) + " gives the old store back";
   }
   return lines;
 }
 
-std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure) {
+std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure,
+                           const std::string& entry) {
   if (failure)
     return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
-  const std::string restore = "objtool restore 1" + StoreArgument(store);
+  // without the entry's name, the listing that shows it
+  if (entry.empty()) {
+    return "objedit: the picture was not saved; it is kept in the history: objtool history" +
+           StoreArgument(store) + " lists it";
+  }
+  const std::string restore = RestoreCommandFor(entry, store);
   if (kind >= 0 && kind < kKindCount) {
     return std::string("objedit: the picture was not saved; it is kept in the history as the ") +
            kKindNames[kind] + ": " + restore + " puts it back";
@@ -50,11 +56,11 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
 }
 
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
-                          int kind, const Failure* failure) {
+                          int kind, const Failure* failure, const std::string& entry) {
   std::string line = "objedit: ended by " + signal_name;
   if (!picture) return line;
   // the same facts as a key's ending, after the signal's name
-  const std::string unsaved = UnsavedMessage(store, kind, failure);
+  const std::string unsaved = UnsavedMessage(store, kind, failure, entry);
   return line + "; " + unsaved.substr(std::string("objedit: ").size());
 }
 

@@ -17,15 +17,16 @@ std::string WaitingLine(const std::string& store);
 std::string SaveMessage(const SaveReport& report);
 
 // The line objedit ends with when it leaves without saving: the picture,
-// started from `kind` (-1: a new one), kept in the history of `store`, or
-// `failure` when it could not be. The hint puts it back in that kind's
-// place, or asks for one.
-std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure);
+// started from `kind` (-1: a new one), kept in the history of `store` as
+// the entry `entry`, or `failure` when it could not be. The hint puts that
+// entry back in that kind's place, or asks for one.
+std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure,
+                           const std::string& entry = "");
 
 // The line objedit ends with when a stop signal (named `signal_name`) ended
 // it: with `picture`, what became of the picture, as UnsavedMessage says.
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
-                          int kind, const Failure* failure);
+                          int kind, const Failure* failure, const std::string& entry = "");
 
 // The message objedit ends with when a stop signal (named `signal_name`)
 // came during a save: the signal first, then what the save did, as

@@ -48,9 +48,10 @@ Next LeaveWithoutSaving(const ObjectImage& picture, const std::string& store, bo
     return ToEnd();
   }
   Failure failure;
-  const bool kept = KeepPicture(store, kind, picture, &failure);
+  std::string entry;
+  const bool kept = KeepPicture(store, kind, picture, &failure, &entry);
   if (kept && unsaved) unsaved->Drop();
-  return ToEnd(0, UnsavedMessage(store, kind, kept ? nullptr : &failure));
+  return ToEnd(0, UnsavedMessage(store, kind, kept ? nullptr : &failure, entry));
 }
 
 }  // namespace

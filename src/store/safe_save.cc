@@ -47,24 +47,6 @@ class UniqueFd {
   int fd_;
 };
 
-// Removes the new files of saves that were killed before their rename.
-// Under the lock no other save can be writing one.
-void RemoveLeftoverFiles(int dir, const std::string& prefix) {
-  int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = fdopendir(listing);
-  if (!entries) {
-    close(listing);
-    return;
-  }
-  while (struct dirent* entry = readdir(entries)) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
-      unlinkat(dir, entry->d_name, 0);  // best effort: a leftover harms nothing
-    }
-  }
-  closedir(entries);
-}
-
 // For a folder that refuses new files while the store itself is writable:
 // the new text is written over the old from the start, then the store is
 // cut to its length and flushed. Not crash-safe (the old store is in the
@@ -141,12 +123,14 @@ bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
   }
 }
 
-// Keeps the old store, open as `fd`, in the history of `path`.
-bool KeepOldStore(const std::string& path, HistoryReason reason, int fd, Failure* failure) {
+// Keeps the old store, open as `fd`, in the history of `path`; *entry is
+// the entry that holds it.
+bool KeepOldStore(const std::string& path, HistoryReason reason, int fd, Failure* failure,
+                  std::string* entry) {
   std::string canonical;
   StoreHistory history;
   return CanonicalStorePath(path, &canonical, failure) && history.Open(canonical, true, failure) &&
-         history.Keep(reason, -1, EntryContent{fd, nullptr}, true, failure);
+         history.Keep(reason, -1, EntryContent{fd, nullptr}, true, failure, entry);
 }
 
 // Whether `text` holds the old store's bytes from `offset` to its end at
@@ -218,7 +202,7 @@ SaveReport Save(const std::string& path,
   if (exists && old.st_size > 0 && !unchanged) {
     Failure why;
     const std::string& owner = settings.history_of.empty() ? path : settings.history_of;
-    if (!KeepOldStore(owner, settings.reason, in.get(), &why)) {
+    if (!KeepOldStore(owner, settings.reason, in.get(), &why, &report.old_entry)) {
       report.history_failure = why;
       if (scan.unread_text) {
         return fail(MakeFailure(Step::kUnkeptText, path, 0, std::to_string(scan.unread_line)));
@@ -232,8 +216,9 @@ SaveReport Save(const std::string& path,
   in.reset(-1);  // only read: its close has nothing to report
 
   // a new file beside the store, renamed into its place when complete
-  const std::string prefix = "." + name + ".new-";
-  RemoveLeftoverFiles(dir.get(), prefix);
+  // under the lock no other save of this folder is writing one
+  const std::string prefix = ReplacementPrefix(name);
+  RemoveLeftovers(dir.get(), prefix);
   ReplaceOptions options;
   options.prefix = prefix;
   options.mode = 0664;

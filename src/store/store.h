@@ -95,6 +95,9 @@ struct SaveReport {
   // The saved store dropped the old one's text from this line on (it is in
   // the history); 0 when nothing was dropped.
   int dropped_line = 0;
+  // The history entry that keeps the store this save replaced; "" when
+  // none was kept (a missing or empty store, the same bytes, a failure).
+  std::string old_entry;
   // Why the old store was not kept in its history: after a save, a
   // warning; for a save refused with Step::kUnkeptText, the cause.
   std::optional<Failure> history_failure;

@@ -401,6 +401,32 @@ void BringEntriesToThePresent(int dir, std::string* own) {
   }
 }
 
+// A stamp after the one of the entry `name`, and not before the present.
+std::string NextStamp(const std::string& name) {
+  int64_t taken = 0;
+  StampMicros(name, &taken);
+  return FormatStamp(std::max(taken + 1, NewMicros(name)));
+}
+
+// Whether another entry in `dir` has the stamp of the entry `name`: a
+// look at each name an entry of that stamp could have, which costs a
+// painting editor less than listing the folder.
+bool StampShared(int dir, const std::string& name) {
+  const std::string stamp = name.substr(0, kStampLength);
+  constexpr HistoryReason kReasons[] = {
+      HistoryReason::kBeforeSave,   HistoryReason::kBeforeRestore, HistoryReason::kDiscarded,
+      HistoryReason::kUnsaved,      HistoryReason::kDiscardedAll,  HistoryReason::kBeforeMerge,
+      HistoryReason::kMergeTheirs};
+  for (const HistoryReason reason : kReasons) {
+    for (int kind = -1; kind < (HoldsPicture(reason) ? kKindCount : 0); ++kind) {
+      const std::string other = stamp + EntryEnding(reason, kind);
+      struct stat st;
+      if (other != name && fstatat(dir, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    }
+  }
+  return false;
+}
+
 // Writes the content once, then puts it in place under the first free name
 // from the newest one's on (`newest`: an entry's name, or ""): never over
 // another entry, even one kept meanwhile by a save that did not get the
@@ -423,12 +449,20 @@ bool PutNewEntry(int dir, const std::string& folder, const std::string& newest,
   if (!WriteContent(file, dir, *name, folder + "/" + *name, content, size, flush, failure))
     return false;
   for (int attempt = 0;; ++attempt) {
-    if (file.CommitNew(*name, failure)) return true;
+    if (file.CommitNew(*name, failure)) break;
     if (failure->error != EEXIST || attempt == 10000) return false;
-    int64_t taken = 0;
-    StampMicros(*name, &taken);
-    *name = FormatStamp(std::max(taken + 1, NewMicros(*name))) + why;
+    *name = NextStamp(*name) + why;
   }
+  // The stamp alone names the entry in hints: where another writer took
+  // the same stamp for an entry of another reason meanwhile, this one moves
+  // on. An entry whose check found its stamp alone stays: any later one
+  // with that stamp finds it and moves.
+  for (int attempt = 0; attempt < 10000 && StampShared(dir, *name); ++attempt) {
+    const std::string moved = NextStamp(*name) + why;
+    if (MoveWithoutReplacing(dir, *name, moved)) *name = moved;
+    else if (errno != EEXIST) break;  // kept all the same, under its name
+  }
+  return true;
 }
 
 }  // namespace
@@ -446,6 +480,33 @@ bool HistoryRoot(std::string* root, Failure* failure) {
   }
   *root = std::string(home) + "/.local/state/objedit/history";
   return true;
+}
+
+std::string EntryStamp(const std::string& name) {
+  HistoryEntry entry;
+  return ParseEntryName(name, &entry) ? name.substr(0, kStampLength) : name;
+}
+
+int FindEntry(const std::vector<HistoryEntry>& entries, const std::string& asked) {
+  const bool is_index = !asked.empty() && asked.size() <= 9 &&
+                        std::all_of(asked.begin(), asked.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  if (is_index) {
+    const size_t index = std::stoul(asked);
+    if (index >= 1 && index <= entries.size()) return static_cast<int>(entries.size() - index);
+    return -1;
+  }
+  const std::string name = BaseName(asked);
+  int found = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == name) return static_cast<int>(i);
+    // a stamp names the one entry that has it
+    if (name.size() == kStampLength && entries[i].name.compare(0, kStampLength, name) == 0) {
+      if (found >= 0) return -1;
+      found = static_cast<int>(i);
+    }
+  }
+  return found;
 }
 
 std::string ReasonText(const HistoryEntry& entry) {
@@ -586,29 +647,26 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
     return false;
   }
   if (size == 0) return true;  // an empty store holds nothing to keep
-  if (locked) {
-    // the new files of writes that were killed before their rename
-    int listing = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* names = listing >= 0 ? fdopendir(listing) : nullptr;
-    if (names) {
-      while (struct dirent* item = readdir(names)) {
-        if (std::strncmp(item->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
-          unlinkat(dir_, item->d_name, 0);
-      }
-      closedir(names);
-    } else if (listing >= 0) {
-      close(listing);
-    }
-  }
+  // the new files of writes that were killed before their rename; a run
+  // still painting writes its unsaved entry without the lock, so only
+  // those of processes that are gone
+  if (locked) RemoveLeftovers(dir_, kTempPrefix);
   std::vector<HistoryEntry> entries = Entries();
   const std::string newest = entries.empty() ? "" : entries.back().name;
-  // an unsaved entry goes away once its run ends: it keeps nothing for good
-  std::string newest_kept;
-  for (auto it = entries.rbegin(); it != entries.rend() && newest_kept.empty(); ++it)
-    if (it->reason != HistoryReason::kUnsaved) newest_kept = it->name;
-  if (!newest_kept.empty() && SameAsFile(dir_, newest_kept, content, size)) {
-    if (kept) *kept = newest_kept;  // kept already, as the newest
-    return true;
+  // A store replaced by a save is kept once: the same bytes as the newest
+  // store kept are that entry, which restores exactly them. A picture kept
+  // for a kind always gets an entry of its own, so that its hint restores
+  // it into that kind whatever an older entry of the same bytes holds.
+  if (!KeptAsPicture(reason)) {
+    // an unsaved entry goes away once its run ends: it keeps nothing for good
+    const HistoryEntry* newest_kept = nullptr;
+    for (auto it = entries.rbegin(); it != entries.rend() && !newest_kept; ++it)
+      if (it->reason != HistoryReason::kUnsaved) newest_kept = &*it;
+    if (newest_kept && !KeptAsPicture(newest_kept->reason) &&
+        SameAsFile(dir_, newest_kept->name, content, size)) {
+      if (kept) *kept = newest_kept->name;  // kept already, as the newest
+      return true;
+    }
   }
 
   const std::string why = EntryEnding(reason, kind);

@@ -66,6 +66,13 @@ inline bool HoldsPicture(HistoryReason reason) {
   return reason == HistoryReason::kDiscarded || reason == HistoryReason::kUnsaved;
 }
 
+// Whether entries of `reason` keep a picture (or the pictures of an import
+// that failed) rather than a store a save replaced: each keeping makes an
+// entry of its own.
+inline bool KeptAsPicture(HistoryReason reason) {
+  return HoldsPicture(reason) || reason == HistoryReason::kDiscardedAll;
+}
+
 struct HistoryEntry {
   std::string name;  // the file's name in the history folder
   HistoryReason reason = HistoryReason::kBeforeSave;
@@ -87,6 +94,15 @@ bool ContentSize(const EntryContent& content, off_t* size);
 // each store must be a folder of the user's own (not a link) that no one
 // else may write to: any other is refused with Step::kUnsafeFolder.
 bool HistoryRoot(std::string* root, Failure* failure);
+
+// The stamp of the entry named `name` ("20261213T162001.123456Z"): its
+// name in hints, unique in its history and never shifted by later
+// entries; `name` itself when it is no entry's name (an index, say).
+std::string EntryStamp(const std::string& name);
+
+// The entry `asked` names among `entries` (oldest first): an index counted
+// from the newest (1), an entry's file name or its stamp. -1 for none.
+int FindEntry(const std::vector<HistoryEntry>& entries, const std::string& asked);
 
 // "before save", "discarded (floor)", ... for listings.
 std::string ReasonText(const HistoryEntry& entry);

@@ -61,27 +61,40 @@ bool ResolveLinks(const std::string& path, std::string* target, Failure* failure
 namespace {
 
 // `folder` with its links and "." or ".." resolved as far as it exists;
-// the parts that do not exist (yet) follow as written, their "." and ".."
-// taken by name. False with errno when it cannot be looked into.
+// the parts that do not exist (yet) follow as written. False with errno
+// when it cannot be looked into, or names no folder the system could
+// reach: a path through a file (ENOTDIR), or a ".." out of a folder that is
+// missing (ENOENT), which a save of it fails on and whose history would be
+// another store's.
 bool ResolveFolder(const std::string& folder, std::string* resolved, int* error) {
   std::vector<std::string> missing;  // the innermost first
   std::string existing = folder;
   char found[PATH_MAX];
   while (!realpath(existing.c_str(), found)) {
-    if ((errno != ENOENT && errno != ENOTDIR) || existing == "/" || existing == ".") {
+    if (errno != ENOENT || existing == "/" || existing == ".") {
       *error = errno;
       return false;
     }
     missing.push_back(BaseName(existing));
     existing = DirName(existing);
   }
+  struct stat st;
+  if (stat(found, &st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = ENOTDIR;
+    return false;
+  }
   std::string path = found;
   for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
     if (part->empty() || *part == ".") continue;
-    if (*part == "..")
-      path = DirName(path);
-    else
-      path += (path == "/" ? "" : "/") + *part;
+    if (*part == "..") {
+      *error = ENOENT;
+      return false;
+    }
+    path += (path == "/" ? "" : "/") + *part;
   }
   *resolved = path;
   return true;
@@ -91,16 +104,21 @@ bool ResolveFolder(const std::string& folder, std::string* resolved, int* error)
 
 bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure* failure) {
   std::string target;
-  if (!ResolveLinks(path, &target, failure)) return false;
+  int error = 0;
+  // a link that cannot be followed (a loop) is the store as named: its
+  // save fails, and its picture is still kept
+  if (!FollowLinks(path, &target, &error)) target = path;
   const std::string name = BaseName(target);
   if (name.empty() || name == "." || name == "..") {
     *failure = MakeFailure(Step::kIsDirectory, path);
     return false;
   }
   std::string dir;
-  int error = 0;
   if (!ResolveFolder(DirName(target), &dir, &error)) {
-    *failure = MakeFailure(Step::kFolder, path, error);
+    const char* why = error == ENOTDIR ? "its path goes through a file"
+                      : error == ENOENT ? "its path goes back out of a missing folder"
+                                        : "";
+    *failure = MakeFailure(Step::kFolder, path, error, why);
     return false;
   }
   *canonical = (dir == "/" ? "" : dir) + "/" + name;
@@ -123,6 +141,8 @@ std::string ShellWord(const std::string& text) {
                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                          "0123456789_-+=.,:/@%") == std::string::npos;
   if (plain) return text;
+  // a control character stays on its line, escaped
+  if (HoldsControl(text)) return ShownPath(text);
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
@@ -131,4 +151,8 @@ std::string ShellWord(const std::string& text) {
 std::string StoreArgument(const std::string& name) {
   if (name == kStoreName) return "";
   return " " + ShellWord(!name.empty() && name[0] == '-' ? "./" + name : name);
+}
+
+std::string RestoreCommandFor(const std::string& entry, const std::string& store) {
+  return "objtool restore " + ShellWord(EntryStamp(entry)) + StoreArgument(store);
 }

@@ -34,10 +34,17 @@ bool CanonicalStorePath(const std::string& path, std::string* canonical, Failure
 std::string StoreOfArgument(const std::string& file);
 
 // `text` as one word of a shell command: as it is when the shell takes it
-// so, otherwise in single quotes (a newline too stays inside them).
+// so, otherwise in single quotes, or as $'...' (ShownPath) when it holds a
+// control character, so that a hint is one line.
 std::string ShellWord(const std::string& text);
 
 // The store's name as it follows a command in a hint (" NAME"), nothing for
 // ./objects; in single quotes when the shell would take it for more than
 // one plain word, and never taken for an option.
 std::string StoreArgument(const std::string& name);
+
+// The command that puts back the history entry `entry` of the store
+// `store`: "objtool restore STAMP STORE", the entry named by its stamp so
+// that it restores exactly that entry whatever is kept after it. Every
+// hint of objedit and objtool is made here.
+std::string RestoreCommandFor(const std::string& entry, const std::string& store);

@@ -173,7 +173,7 @@ int Streams::Fail(const std::string& what) const {
 }
 
 int Streams::FailOn(const std::string& file, const std::string& what) const {
-  err << "objtool: " << file << ": " << what << '\n';
+  err << "objtool: " << ShownPath(file) << ": " << what << '\n';
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -124,9 +125,13 @@ bool FindHistory(const std::string& path, StoreHistory* history, std::string* ca
 }
 
 // How an entry differs from the store now.
+// `unread` is why the store could not be read, or null.
 std::string Difference(const HistoryEntry& entry, const StorePictures& pictures, bool same_bytes,
-                       bool store_read, const StorePictures& now) {
-  if (!store_read) return "store missing";
+                       const Failure* unread, const StorePictures& now) {
+  if (unread) {
+    const bool missing = unread->step == Step::kOpen && unread->error == ENOENT;
+    return missing ? "store missing" : "store cannot be read";
+  }
   if (HoldsPicture(entry.reason)) {
     const ObjectImage& picture = pictures[0];
     if (entry.kind >= 0) {
@@ -159,9 +164,10 @@ int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) 
   }
   StorePictures now{};
   OpenFile store;
-  Failure error;
+  Failure unread;
   const bool store_read =
-      OpenStoreFile(path, &store, &error) && ReadPictures(store.fd, path, &now, &error);
+      OpenStoreFile(path, &store, &unread) && ReadPictures(store.fd, path, &now, &unread);
+  Failure error;
 
   // every row first, so that each column is as wide as its longest text
   struct Row {
@@ -182,7 +188,7 @@ int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) 
     entry.fd = history.OpenEntry(*it, &error);
     if (entry.fd >= 0 && ReadPictures(entry.fd, history.PathOf(*it), &pictures, &error)) {
       const bool same = store_read && SameBytes(entry.fd, store.fd);
-      difference = Difference(*it, pictures, same, store_read, now);
+      difference = Difference(*it, pictures, same, store_read ? nullptr : &unread, now);
       problems = EntryProblems(entry.fd);
     }
     rows.push_back({&*it, ReasonText(*it), difference, problems});
@@ -222,20 +228,10 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   const std::vector<HistoryEntry> entries = history.Entries();
   if (entries.empty()) return Fail(err, MakeFailure(Step::kEmptyHistory, path));
 
-  // an index counted from the newest, or an entry's file name
-  const HistoryEntry* entry = nullptr;
-  const bool is_index = !entry_name.empty() && entry_name.size() <= 9 &&
-                        std::all_of(entry_name.begin(), entry_name.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; });
-  if (is_index) {
-    const size_t index = std::stoul(entry_name);
-    if (index >= 1 && index <= entries.size()) entry = &entries[entries.size() - index];
-  } else {
-    for (const HistoryEntry& candidate : entries) {
-      if (candidate.name == BaseName(entry_name)) entry = &candidate;
-    }
-  }
-  if (!entry) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
+  // an index counted from the newest, an entry's stamp or its file name
+  const int found = FindEntry(entries, entry_name);
+  if (found < 0) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
+  const HistoryEntry* entry = &entries[static_cast<size_t>(found)];
   // a picture goes back to the kind it came from or was meant for
   if (kind < 0 && HoldsPicture(entry->reason)) kind = entry->kind;
   if (kind < 0 && HoldsPicture(entry->reason)) {
@@ -265,8 +261,8 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   }
   err << objtool::SaveLines(report, true);
   if (!report.saved()) return kExitFailure;
-  if (problems > 0) err << objtool::FaultyEntryLine(path, entry->name, problems);
-  out << path << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
+  if (problems > 0) err << objtool::FaultyEntryLine(path, entry->name, problems, report.old_entry);
+  out << ShownPath(path) << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)
                 : ReasonColour(entry->reason) + ReasonText(*entry) + kColourReset)

@@ -43,7 +43,7 @@ constexpr const char* kOverviewHelp =
     "  export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
     "         [--transparent COLOUR]          write the pictures as a PNG image\n"
     "  import KIND|all IN.png [FILE] [--scale N] [--nearest]\n"
-    "                                         put a PNG picture in KIND's place,\n"
+    "         [--transparent COLOUR]          put a PNG picture in KIND's place,\n"
     "                                         or a sheet of all three in theirs\n"
     "  history [FILE] [--plain] [--color WHEN]\n"
     "                                         list the stores and pictures kept\n"
@@ -135,7 +135,9 @@ constexpr const char* kExportHelp =
 
 constexpr const char* kImportHelp =
     "Usage: objtool import KIND IN.png [FILE] [--scale N] [--nearest]\n"
+    "                      [--transparent COLOUR]\n"
     "       objtool import all SHEET.png [FILE] [--scale N] [--nearest]\n"
+    "                      [--transparent COLOUR]\n"
     "Reads the PNG image IN.png of 16 x 12 cells, each N x N pixels of one of the\n"
     "editor's 16 colours exactly, and saves it as the picture of KIND (wall,\n"
     "floor or player) in the store FILE (default \"objects\"), keeping the two\n"
@@ -144,9 +146,15 @@ constexpr const char* kImportHelp =
     "saves all three at once. \"-\" reads the image from standard input. The\n"
     "save is the editor's: under a lock, through a new file that replaces the\n"
     "store; an import that leaves the store's bytes as they are keeps no entry\n"
-    "in its history. A fully transparent pixel of exactly one of the 16 colours\n"
-    "is that colour, as export --transparent writes it.\n"
+    "in its history. FILE cannot be \"-\". A fully transparent pixel is the colour\n"
+    "export --transparent made transparent, as the image records it; in an\n"
+    "image that records none, its own colour where that is one of the 16 (a\n"
+    "note says how many cells were read so).\n"
     "\n"
+    "  -t, --transparent COLOUR\n"
+    "                  read every fully transparent pixel as COLOUR (a number 0\n"
+    "                  to 15 or a name), whatever its own colour: the one\n"
+    "                  export --transparent was given\n"
     "  -s, --scale N   N x N pixels per cell, 1 to 256 (default: the image's\n"
     "                  width divided by 16, or by 48 for all)\n"
     "  -n, --nearest   take a colour not among the 16 as the nearest of them\n"
@@ -180,8 +188,10 @@ constexpr const char* kHistoryHelp =
 
 constexpr const char* kRestoreHelp =
     "Usage: objtool restore ENTRY [FILE] [--kind K] [--plain] [--color WHEN]\n"
-    "Puts the history entry ENTRY (its index in objtool history, 1 the newest,\n"
-    "or its file name) back as the store FILE (default \"objects\"), through\n"
+    "Puts the history entry ENTRY back as the store FILE (default \"objects\"):\n"
+    "its stamp (20261213T162001.123456Z, as the hints print it, which names\n"
+    "that entry whatever is kept after it), its file name, or its index in\n"
+    "objtool history (1 the newest, which changes as entries are kept), through\n"
     "the safe save, which first keeps FILE as it is now in the history, so a\n"
     "restore can itself be undone. A picture goes back in the place of the\n"
     "kind its entry names (the kind it was to be saved as, or opened from); a\n"
@@ -276,6 +286,18 @@ std::string StorePath(const CommandArgs& args, size_t index) {
   return args.positional.size() > index ? StoreNamed(args.positional[index]) : kStoreName;
 }
 
+// For the commands that save the store or keep its history (import,
+// history, restore): "-" would be standard input elsewhere, which no save
+// can replace and which has no history; false with *error then.
+bool SavedStorePath(const CommandArgs& args, size_t index, std::string* path, std::string* error) {
+  if (args.positional.size() > index && args.positional[index] == "-") {
+    *error = "the store cannot be standard input (\"-\"); ./- names a file called -";
+    return false;
+  }
+  *path = StorePath(args, index);
+  return true;
+}
+
 // Reads the 576 values of the store as the editor does, and stops reading
 // there, whatever follows; a store the editor reads only in part is shown
 // as it reads it, with a note. Cells left unread are 0.
@@ -360,6 +382,11 @@ int RunExport(const CommandArgs& args, const Streams& io) {
   if (args.Has("json") && (output == "-" || args.options.at("json").empty())) {
     return io.Usage("--json describes an image file: give both a name");
   }
+  // JSON holds only UTF-8: refused before anything is written
+  if (args.Has("json") && !IsUtf8(BaseName(output))) {
+    return io.FailOn(output, "its name is not UTF-8, which the JSON description cannot hold; "
+                             "nothing exported");
+  }
   int kind = -1;
   int scale = 1;
   std::string error;
@@ -434,15 +461,27 @@ int RunImport(const CommandArgs& args, const Streams& io) {
   if (args.Has("scale") && !ParseScale(args.options.at("scale"), &how.scale, &error)) {
     return io.Usage(error);
   }
+  if (args.Has("transparent") &&
+      !ParseColour(args.options.at("transparent"), &how.transparent, &error)) {
+    return io.Usage(error);
+  }
   const std::string& input = args.positional[1];
-  const std::string path = StorePath(args, 2);
+  std::string path;
+  if (!SavedStorePath(args, 2, &path, &error)) return io.Usage(error);
+  // a store no save could reach (a path through a file) is refused before
+  // anything is kept, in its history or another's
+  Failure failure;
+  std::string canonical;
+  if (!CanonicalStorePath(path, &canonical, &failure)) return io.Fail(failure);
   StorePictures pictures{};
   int mapped = 0;
-  Failure failure;
-  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &failure)) {
+  int own_colour = 0;
+  if (!ImportPictures(input, how, all ? pictures.data() : &pictures[kind], &mapped, &failure,
+                      &own_colour)) {
     return io.Fail(failure);
   }
   if (how.nearest) io.err << objtool::MappedLine(input, mapped);
+  if (own_colour > 0) io.err << objtool::TransparentTakenLine(input, own_colour);
   SaveSettings settings;
   settings.waiting = [&io](const std::string& store) { io.err << objtool::WaitingLine(store); };
   const SaveReport report = all ? SaveAllPicturesAt(path, pictures, settings)
@@ -467,8 +506,10 @@ int RunHistoryCommand(const CommandArgs& args, const Streams& io) {
   bool colour = false;
   std::string error;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  std::string path;
+  if (!SavedStorePath(args, 0, &path, &error)) return io.Usage(error);
   StreamOut out(io.out), err(io.err);
-  return RunHistory(StorePath(args, 0), !colour, out, err);
+  return RunHistory(path, !colour, out, err);
 }
 
 int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
@@ -479,8 +520,10 @@ int RunRestoreCommand(const CommandArgs& args, const Streams& io) {
   if (!KindOption(args, &kind, &error)) return io.Usage(error);
   bool colour = false;
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  std::string path;
+  if (!SavedStorePath(args, 1, &path, &error)) return io.Usage(error);
   StreamOut out(io.out), err(io.err);
-  return RunRestore(args.positional[0], StorePath(args, 1), kind, !colour, out, err);
+  return RunRestore(args.positional[0], path, kind, !colour, out, err);
 }
 
 int RunHelp(const CommandArgs& args, const Streams& io);
@@ -493,7 +536,8 @@ const std::vector<Command>& Commands() {
        {{"output", 'o', true}, kKindOption, kScaleOption, {"json", 0, true},
         {"transparent", 't', true}},
        RunExport},
-      {"import", kImportHelp, {kScaleOption, {"nearest", 'n', false}}, RunImport},
+      {"import", kImportHelp,
+       {kScaleOption, {"nearest", 'n', false}, {"transparent", 't', true}}, RunImport},
       {"history", kHistoryHelp, {kPlainOption, kColorOption}, RunHistoryCommand},
       {"restore", kRestoreHelp, {kKindOption, kPlainOption, kColorOption}, RunRestoreCommand},
       {"palette", kPaletteHelp, {{"format", 'f', true}}, RunPaletteCommand},

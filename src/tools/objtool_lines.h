@@ -12,11 +12,10 @@
 
 namespace objtool {
 
-// "objtool restore ENTRY STORE": every hint to restore an entry is made
-// here; the store's path is left out when it is ./objects.
+// "objtool restore STAMP", the command that puts back the history entry
+// `entry` (its file name, stamp or index), with the store's path unless
+// it is ./objects.
 std::string RestoreCommand(const std::string& store, const std::string& entry);
-// The same for the newest entry.
-std::string RestoreCommand(const std::string& store);
 
 // "objtool history", with the store's path unless it is ./objects.
 std::string HistoryCommand(const std::string& store);
@@ -39,6 +38,11 @@ std::string SaveLines(const SaveReport& report, bool restore = false);
 // became their nearest of the 16 colours.
 std::string MappedLine(const std::string& path, int mapped);
 
+// The note of an import whose image names no transparent colour: `cells`
+// cells of the image at `path` had fully transparent pixels, each taken as
+// its own colour.
+std::string TransparentTakenLine(const std::string& path, int cells);
+
 // The line for standard output that could not be written, with the errno
 // of the write that failed (0: none known).
 std::string OutputFailureLine(int error);
@@ -49,9 +53,10 @@ std::string WaitingLine(const std::string& store);
 // The mark of a history entry that objtool check finds faults in.
 std::string ProblemsMark(uint64_t problems);
 
-// The line after a restore from an entry that objtool check finds faults in.
+// The line after a restore from an entry that objtool check finds faults
+// in; `undo` is the entry that keeps the store the restore replaced.
 std::string FaultyEntryLine(const std::string& store, const std::string& entry,
-                            uint64_t problems);
+                            uint64_t problems, const std::string& undo);
 
 // The line of a merge that wrote nothing: "objtool: STORE: not merged,
 // OURS left as it was: why\n".

@@ -23,6 +23,7 @@ struct CellColours {
   uint16_t different[4] = {0, 0, 0, 0};  // the first that differs from it
   bool seen = false;
   bool mixed = false;
+  bool by_own_colour = false;  // a fully transparent pixel taken as its own colour
 };
 
 bool SameColour(const uint16_t* a, const uint16_t* b) {
@@ -67,7 +68,7 @@ std::string Described(int index) {
 }  // namespace
 
 bool ImportPictures(const std::string& path, const PictureImport& how, ObjectImage* images,
-                    int* mapped, Failure* failure) {
+                    int* mapped, Failure* failure, int* by_own_colour) {
   const uint32_t columns = static_cast<uint32_t>(how.pictures * kImageColumns);
   const std::string cells_wide = std::to_string(columns) + " x 12 cells";
   int cell = how.scale;
@@ -105,13 +106,35 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
     const int picture = sheet_column / kImageColumns;
     return cells[picture * kImageCells + CellIndex(sheet_column % kImageColumns, row)];
   };
+  // the image's own word on its transparent colour, read before its pixels
+  int recorded = -1;
+  auto clear_colour = [&] {
+    if (how.transparent >= 0) return how.transparent;
+    return recorded < kPaletteColourCount ? recorded : -1;
+  };
   auto take_row = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint16_t* rgba) {
     const int row = static_cast<int>(y) / cell;
     const bool top = static_cast<int>(y) % cell == 0;
+    const int clear = clear_colour();
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t x = x0 + i * dx;
       CellColours& colours = at(static_cast<int>(x) / cell, row);
       const uint16_t* pixel = rgba + i * 4;
+      // a fully transparent pixel is the opaque colour it stands for:
+      // the transparent colour named, else its own where it is one of the
+      // 16, so that a cell mixing the two forms of a colour is that colour
+      uint16_t opaque[4];
+      if (pixel[3] == 0) {
+        const int index = clear >= 0 ? clear : PaletteIndexOf(pixel);
+        if (index >= 0) {
+          opaque[0] = PaletteSample(index, 16);
+          opaque[1] = PaletteSample(index, 8);
+          opaque[2] = PaletteSample(index, 0);
+          opaque[3] = 0xFFFF;
+          pixel = opaque;
+          if (clear < 0) colours.by_own_colour = true;
+        }
+      }
       if (top && static_cast<int>(x) % cell == 0) std::copy(pixel, pixel + 4, colours.top_left);
       if (!colours.seen) {
         colours.seen = true;
@@ -122,11 +145,12 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
       }
     }
   };
-  if (!ReadPngRows(path, accept_size, take_row, failure)) return false;
+  if (!ReadPngRows(path, accept_size, take_row, failure, &recorded)) return false;
 
   // the first bad cell picture by picture, column by column
   std::vector<ObjectImage> read(static_cast<size_t>(how.pictures));
   int changed = 0;
+  int own_colour = 0;
   for (int picture = 0; picture < how.pictures; ++picture) {
     const std::string whose = how.pictures == 1 ? "the" : std::string("the ") + kKindNames[picture] + "'s";
     for (int column = 0; column < kImageColumns; ++column) {
@@ -160,10 +184,12 @@ bool ImportPictures(const std::string& path, const PictureImport& how, ObjectIma
           ++changed;
         }
         read[picture][CellIndex(column, row)] = index;
+        if (colours.by_own_colour) ++own_colour;
       }
     }
   }
   std::copy(read.begin(), read.end(), images);
   if (mapped) *mapped = changed;
+  if (by_own_colour) *by_own_colour = own_colour;
   return true;
 }

@@ -14,6 +14,7 @@ static busybox or no kernel package.
 """
 
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -24,6 +25,13 @@ from importlib.machinery import SourceFileLoader
 sys.dont_write_bytecode = True  # keep the source tree clean
 from x11_session import (SCREEN_HEIGHT, SCREEN_WIDTH, colours_in, headless_screen, load_palette,
                          region, write_ppm)
+
+
+def stamps_named(text):
+    """The text with each history entry's stamp, which the hints print, as
+    STAMP."""
+    return re.sub(r"\d{8}T\d{6}\.\d{6}Z", "STAMP", text)
+
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 console_vm = SourceFileLoader(
@@ -299,8 +307,8 @@ class SignalInEditorTest(SignalCase):
         self.vm.mouse_button(False)
         status, err, store, files = self.ended_and_typed_after(console)
         self.assertEqual(status, 143)
-        self.assertEqual(err, "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
-                              "the history: objtool restore 1 --kind KIND puts it back\n")
+        self.assertEqual(stamps_named(err), "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
+                              "the history: objtool restore STAMP --kind KIND puts it back\n")
         self.assertIsNone(store)
 
 
@@ -387,8 +395,8 @@ class SignalWhileAwayTest(SignalCase):
         self.assert_console_back(console)
         status, err, store, files = self.ended_and_typed_after(console)
         self.assertEqual(status, 143)
-        self.assertEqual(err, "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
-                              "the history: objtool restore 1 --kind KIND puts it back\n")
+        self.assertEqual(stamps_named(err), "objedit: ended by SIGTERM; the picture was not saved; it is kept in "
+                              "the history: objtool restore STAMP --kind KIND puts it back\n")
         self.assertIsNone(store)
 
 

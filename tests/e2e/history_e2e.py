@@ -7,12 +7,20 @@ a key, kept as its kind's.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 from flow_case import CELLS, WAIT, FlowCase, canvas_cells, cell_index, main, store_text
+
+
+def stamps_named(text):
+    """The text with each history entry's stamp, which the hints print, as
+    STAMP."""
+    return re.sub(r"\d{8}T\d{6}\.\d{6}Z", "STAMP", text)
+
 
 OBJTOOL = None
 EDITOR_MOUSE = (320, 240)           # where the editor puts the mouse
@@ -82,9 +90,9 @@ class SignalFlowTest(FlowCase):
         os.kill(self.app.pid, number)
         self.assertEqual(self.app.wait_exit(WAIT), 128 + number)
         name = signal.Signals(number).name
-        self.assertEqual(self.app.stderr(),
+        self.assertEqual(stamps_named(self.app.stderr()),
                          "objedit: ended by %s; the picture was not saved; it is kept in the "
-                         "history: objtool restore 1 --kind KIND puts it back\n" % name)
+                         "history: objtool restore STAMP --kind KIND puts it back\n" % name)
         restored = self.objtool("restore", "1", "--kind", "wall")
         self.assertEqual(restored.returncode, 0, restored.stderr)
         with open("%s/objects" % self.work, "rb") as f:
@@ -121,9 +129,9 @@ class OpenedPictureFlowTest(FlowCase):
         self.key_to_save_dialog(BESIDE_CANVAS)
         self.session.key("a")
         self.assertEqual(self.app.wait_exit(WAIT), 0, self.app.stderr())
-        self.assertEqual(self.app.stderr(),
+        self.assertEqual(stamps_named(self.app.stderr()),
                          "objedit: the picture was not saved; it is kept in the history as the "
-                         "player: objtool restore 1 puts it back\n")
+                         "player: objtool restore STAMP puts it back\n")
 
         listing = self.objtool("history", "--plain")
         self.assertEqual(listing.returncode, 0, listing.stderr)

@@ -20,6 +20,13 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 from flow_case import CELLS, WAIT, FlowCase, cell_index, main, store_text
 from x11_session import TOOL_TIMEOUT
 
+
+def stamps_named(text):
+    """The text with each history entry's stamp, which the hints print, as
+    STAMP."""
+    return re.sub(r"\d{8}T\d{6}\.\d{6}Z", "STAMP", text)
+
+
 RED = 4
 RED_BUTTON_INSIDE = (360, 25)
 EDITOR_MOUSE = (320, 240)
@@ -103,7 +110,7 @@ class StoreByNameTest(FlowCase):
         os.remove(os.path.join(self.work, "objects"))
         os.mkdir(os.path.join(self.work, "objects"))
         return ("objedit: could not save the picture: %s: is a directory; it is kept in "
-                "the history: objtool restore 1 %s\n" % ((os.path.join(self.home, "objects"),) * 2))
+                "the history: objtool restore STAMP %s\n" % ((os.path.join(self.home, "objects"),) * 2))
 
     def assert_bystander_untouched(self):
         with open(os.path.join(self.work, "objects"), "rb") as f:
@@ -120,7 +127,7 @@ class StoreByNameTest(FlowCase):
                 want = self.worked_example()
                 status = self.app.wait_exit(timeout=WAIT)
                 self.assertEqual(status, 0, self.app.stderr())
-                self.assertEqual(self.app.stderr(), "")
+                self.assertEqual(stamps_named(self.app.stderr()), "")
                 with open(os.path.join(self.work, store), "rb") as f:
                     self.assertEqual(f.read(), want)
                 self.assert_bystander_untouched()
@@ -138,10 +145,10 @@ class StoreByNameTest(FlowCase):
         self.start(args=["a/nothere/"], title=title_of(os.path.join(work, "a/nothere/objects")))
         self.worked_example()
         self.assertEqual(self.app.wait_exit(timeout=WAIT), 1)
-        self.assertEqual(self.app.stderr(),
+        self.assertEqual(stamps_named(self.app.stderr()),
                          "objedit: could not save the picture: a/nothere/objects: could not open "
                          "its folder: No such file or directory; it is kept in the history: "
-                         "objtool restore 1 a/nothere/objects\n")
+                         "objtool restore STAMP a/nothere/objects\n")
         histories = os.path.join(self.home, ".local", "state", "objedit", "history")
         kept = [name for folder in os.listdir(histories) if folder.startswith("objects-")
                 for name in os.listdir(os.path.join(histories, folder))
@@ -175,7 +182,7 @@ class StoreByNameTest(FlowCase):
                 self.app = self.session.start(desktop_argv(self.objedit, files), self.work)
                 self.session.key("q")  # the main menu ends at a key, saying nothing
                 self.assertEqual(self.app.wait_exit(timeout=WAIT), 0, self.app.stderr())
-                self.assertEqual(self.app.stderr(), "")
+                self.assertEqual(stamps_named(self.app.stderr()), "")
         self.assert_bystander_untouched()
 
     def test_failed_save_waits_in_a_box_started_the_desktop_way_only(self):
@@ -184,7 +191,7 @@ class StoreByNameTest(FlowCase):
         self.app = self.session.start(desktop_argv(self.objedit, []), self.work)
         self.worked_example()
         boxes = [self.wait_for_box()]
-        self.assertEqual(self.app.stderr(), home_line)
+        self.assertEqual(stamps_named(self.app.stderr()), home_line)
         # the line, longer than the screen is wide, is broken to fit it
         x, _, width, _ = self.box_geometry(boxes[0])
         self.assertGreaterEqual(x, 0)
@@ -202,9 +209,9 @@ class StoreByNameTest(FlowCase):
         self.start(title=title_of(os.path.join(os.path.realpath(self.work), "objects")))
         self.worked_example()
         self.assertEqual(self.app.wait_exit(timeout=WAIT), 1)
-        self.assertEqual(self.app.stderr(), "objedit: could not save the picture: objects: is a "
+        self.assertEqual(stamps_named(self.app.stderr()), "objedit: could not save the picture: objects: is a "
                                             "directory; it is kept in the history: objtool "
-                                            "restore 1\n")
+                                            "restore STAMP\n")
         self.assertEqual(self.boxes(), [])
 
     def test_one_stop_signal_ends_the_box_and_objedit_and_the_box_never_outlives_it(self):
@@ -221,7 +228,7 @@ class StoreByNameTest(FlowCase):
                 os.kill(self.app.pid, sig)
                 status = self.app.wait_exit(timeout=WAIT)
                 self.assertEqual(status, -sig if sig == signal.SIGKILL else 128 + sig)
-                self.assertEqual(self.app.stderr(), home_line)
+                self.assertEqual(stamps_named(self.app.stderr()), home_line)
                 deadline = time.monotonic() + WAIT
                 while (self.boxes() or any(map(alive, box_processes))) and \
                         time.monotonic() < deadline:

@@ -6,6 +6,7 @@
 // end with status 1 and "cannot open a window" instead.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -98,6 +99,33 @@ TEST_F(ObjeditCommand, WithoutArgumentsOrWithOneFileItOpensTheWindow) {
     EXPECT_EQ(run.err.rfind("objedit: cannot open a window: ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{});
+  }
+}
+
+// A store that no save could reach is refused before the window opens,
+// so that nothing is painted in vain and nothing is kept anywhere.
+TEST_F(ObjeditCommand, AStorePathThroughAFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkdir(folder_.File("lx").c_str(), 0755), 0);
+  WriteFileOrDie(folder_.File("lx/afile"), "");
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {
+      {"lx/afile/..",
+       "objedit: lx/afile/../objects: could not open its folder: Not a directory (its path goes "
+       "through a file)\n"},
+      {"missing/..",
+       "objedit: missing/../objects: could not open its folder: No such file or directory (its "
+       "path goes back out of a missing folder)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = Run({c.file});
+    EXPECT_TRUE(run.exited(1)) << run.output;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(FolderEntries(folder_.File("lx")), std::vector<std::string>{"afile"});
+    EXPECT_FALSE(FileExists(folder_.state() + "/objedit"));
   }
 }
 

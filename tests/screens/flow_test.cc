@@ -10,6 +10,7 @@
 #include "display/stop_signals.h"
 #include "store/store.h"
 #include "support/screen_run.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST(Flow, AScreenThatCannotOpenEndsWithStatus1AndItsReason) {
   headless::RefuseNextOpen("no display here");
   const ScreenRun run = RunProgram({Key()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output, "objedit: cannot open a window: no display here\n");
+  EXPECT_EQ(StampsNamed(run.error_output), "objedit: cannot open a window: no display here\n");
   EXPECT_EQ(run.calls, "vga_init\nvga_setmode 10\nmouse_close\nvga_setmode 0\n");
   EXPECT_EQ(run.steps_left, 1) << "no input was taken";
   EXPECT_FALSE(FileExists(kStoreName));
@@ -98,7 +99,7 @@ TEST(Flow, AScreenLostWhileShownEndsWithStatus1AndWhy) {
   const ScreenRun run = RunProgram({Press(300, 152), PaintCell(0, 0)});
   EXPECT_TRUE(run.ran_out);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output, "objedit: headless: the input script ran out after 2 steps\n");
+  EXPECT_EQ(StampsNamed(run.error_output), "objedit: headless: the input script ran out after 2 steps\n");
   EXPECT_EQ(run.CallsFrom("mouse_close"), "mouse_close\nvga_setmode 0\n");
   EXPECT_TRUE(run.text_mode);
   EXPECT_FALSE(FileExists(kStoreName)) << "nothing is saved";
@@ -203,7 +204,7 @@ TEST(FlowFromTheDesktop, AStopSignalEndsTheBoxOrLeavesItOut) {
                                                    Press(250, 245)};
   const std::string failed_line =
       "objedit: could not save the picture: objects: is a directory; it is kept in the "
-      "history: objtool restore 1\n";
+      "history: objtool restore STAMP\n";
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     const std::string name = StopSignalName(signal);
     struct Case {
@@ -223,7 +224,7 @@ TEST(FlowFromTheDesktop, AStopSignalEndsTheBoxOrLeavesItOut) {
       c.script.push_back(headless::Signal(signal));
       const ScreenRun run = RunProgram(c.script, kStoreName, true);
       EXPECT_EQ(run.status, 128 + signal);
-      EXPECT_EQ(run.error_output, c.line);
+      EXPECT_EQ(StampsNamed(run.error_output), c.line);
       EXPECT_EQ(run.boxes.size(), c.boxes);
       EXPECT_EQ(run.steps_left, 0);
     }

@@ -106,7 +106,7 @@ TEST_F(HistoryFlow, MisclickedKindGivesTheOldPictureBack) {
   WriteFileOrDie(kStoreName, old_store_);
   const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Key(), kSaveFloor});
   ASSERT_EQ(run.status, 0) << run.error_output;
-  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(StampsNamed(run.error_output), "");
   ASSERT_NE(ReadFileOrDie(kStoreName), old_store_);
 
   const ToolResult restored = Objtool({"restore", "1", "--kind", "floor"});
@@ -125,8 +125,8 @@ TEST_F(HistoryFlow, SecondKeyKeepsThePictureForAnyKind) {
   WriteFileOrDie(kStoreName, old_store_);
   const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Key(), Key()});
   ASSERT_EQ(run.status, 0) << run.error_output;
-  EXPECT_EQ(run.error_output,
-            "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+  EXPECT_EQ(StampsNamed(run.error_output),
+            "objedit: the picture was not saved; it is kept in the history: objtool restore STAMP "
             "--kind KIND puts it back\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
 
@@ -154,7 +154,7 @@ TEST_F(HistoryFlow, PictureStartedFromAKindIsKeptAsThatKind) {
   const Script changed = {kOpenObject, kOpenPlayer, Move(320, 200), PaintCell(1, 0),
                           Move(200, 200)};
   const std::string hint = "the picture was not saved; it is kept in the history as the player: "
-                           "objtool restore 1 puts it back\n";
+                           "objtool restore STAMP puts it back\n";
   struct Case {
     const char* end;
     Script steps;  // after the change
@@ -183,7 +183,7 @@ TEST_F(HistoryFlow, PictureStartedFromAKindIsKeptAsThatKind) {
     if (c.status >= 0) {
       EXPECT_EQ(run.status, c.status);
     }
-    EXPECT_EQ(run.error_output, c.line);
+    EXPECT_EQ(StampsNamed(run.error_output), c.line);
 
     const ToolResult listing = Objtool({"history", "--plain"});
     EXPECT_EQ(listing.status, 0) << listing.err;
@@ -219,9 +219,9 @@ TEST_F(HistoryFlow, SaveOverUnreadTextSaysSoAndTheOldStoreComesBack) {
   WriteFileOrDie(kStoreName, damaged);
   const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Key(), kSavePlayer});
   ASSERT_EQ(run.status, 0) << run.error_output;
-  EXPECT_EQ(run.error_output,
+  EXPECT_EQ(StampsNamed(run.error_output),
             "objedit: objects: reading stopped at line 5, so the text from there on is not in the "
-            "saved store; objtool restore 1 gives the old store back\n");
+            "saved store; objtool restore STAMP gives the old store back\n");
 
   const ToolResult restored = Objtool({"restore", "1"});
   EXPECT_EQ(restored.status, 0) << restored.err;
@@ -234,9 +234,9 @@ TEST_F(HistoryFlow, FailedSaveKeepsThePictureWithItsKind) {
   ASSERT_EQ(mkdir(kStoreName, 0755), 0);
   const ScreenRun run = RunObjedit({kNewObject, PaintCell(1, 0), Key(), kSaveWall});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output,
+  EXPECT_EQ(StampsNamed(run.error_output),
             "objedit: could not save the picture: objects: is a directory; it is kept in the "
-            "history: objtool restore 1\n");
+            "history: objtool restore STAMP\n");
 
   ASSERT_EQ(rmdir(kStoreName), 0);
   const ToolResult restored = Objtool({"restore", "1"});
@@ -250,9 +250,9 @@ TEST_F(HistoryFlow, StoreInAMissingFolderKeepsTheFailedSave) {
   const std::string store = "new shelf/objects";
   const ScreenRun run = RunProgram({kNewObject, PaintCell(1, 0), Key(), kSaveWall}, store);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output,
+  EXPECT_EQ(StampsNamed(run.error_output),
             "objedit: could not save the picture: new shelf/objects: could not open its folder: "
-            "No such file or directory; it is kept in the history: objtool restore 1 "
+            "No such file or directory; it is kept in the history: objtool restore STAMP "
             "'new shelf/objects'\n");
 
   ASSERT_EQ(mkdir("new shelf", 0755), 0);
@@ -292,9 +292,9 @@ TEST_F(HistoryFlow, ReadOnlyStoreShowsItsPreviewsAndKeepsTheFailedSave) {
                                      {kOpenObject, Move(320, 200), kOpenFloor, Move(320, 200),
                                       Press(580, 60), PaintCell(1, 0), Key(), kSaveFloor});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output,
+  EXPECT_EQ(StampsNamed(run.error_output),
             "objedit: could not save the picture: objects: is read-only; it is kept in the "
-            "history: objtool restore 1\n");
+            "history: objtool restore STAMP\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
 
   // once the store may be written, the picture goes back as floor; the
@@ -352,17 +352,17 @@ TEST_F(HistoryFlow, ANamedStoreIsTheOneTheHintsName) {
   const ScreenRun failed =
       RunProgram({kNewObject, PaintCell(1, 0), Key(), kSaveWall}, "shelf/objects");
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.error_output,
+  EXPECT_EQ(StampsNamed(failed.error_output),
             "objedit: could not save the picture: shelf/objects: is a directory; it is kept in "
-            "the history: objtool restore 1 shelf/objects\n");
+            "the history: objtool restore STAMP shelf/objects\n");
   ASSERT_EQ(rmdir("shelf/objects"), 0);
   const ToolResult restored = Objtool({"restore", "1", "shelf/objects"});
   EXPECT_EQ(restored.status, 0) << restored.err;
   EXPECT_EQ(ReadFileOrDie("shelf/objects"), StoreText({PaintedNew(), ObjectImage{}, ObjectImage{}}));
 
   const ScreenRun left = RunProgram({kNewObject, PaintCell(1, 0), Key(), Key()}, "shelf/objects");
-  EXPECT_EQ(left.error_output,
-            "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+  EXPECT_EQ(StampsNamed(left.error_output),
+            "objedit: the picture was not saved; it is kept in the history: objtool restore STAMP "
             "shelf/objects --kind KIND puts it back\n");
   EXPECT_FALSE(FileExists(kStoreName));
 }
@@ -397,12 +397,12 @@ TEST_F(HistoryFlow, StopSignalKeepsThePictureAndSaysHowToRestoreIt) {
       EXPECT_EQ(run.steps_left, 0);
       const std::string name = StopSignalName(signal);
       if (!place.picture) {
-        EXPECT_EQ(run.error_output, "objedit: ended by " + name + "\n");
+        EXPECT_EQ(StampsNamed(run.error_output), "objedit: ended by " + name + "\n");
         continue;
       }
-      EXPECT_EQ(run.error_output, "objedit: ended by " + name +
+      EXPECT_EQ(StampsNamed(run.error_output), "objedit: ended by " + name +
                                       "; the picture was not saved; it is kept in the history: "
-                                      "objtool restore 1 --kind KIND puts it back\n");
+                                      "objtool restore STAMP --kind KIND puts it back\n");
       EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
       const ToolResult restored = Objtool({"restore", "1", "--kind", "wall"});
       EXPECT_EQ(restored.status, 0) << restored.err;
@@ -445,10 +445,10 @@ TEST_F(HistoryFlow, StopSignalWhileTheSaveWaitsGivesUpTheWaitAndKeepsThePicture)
   ForgetStopSignal();
 
   EXPECT_EQ(run.status, 128 + SIGTERM);
-  EXPECT_EQ(run.error_output,
+  EXPECT_EQ(StampsNamed(run.error_output),
             "objedit: waiting for another save of objects\u2026\n"
             "objedit: ended by SIGTERM; could not save the picture: objects: gave up waiting for "
-            "another save; it is kept in the history: objtool restore 1\n");
+            "another save; it is kept in the history: objtool restore STAMP\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_store_);
   const ToolResult restored = Objtool({"restore", "1"});
   EXPECT_EQ(restored.status, 0) << restored.err;

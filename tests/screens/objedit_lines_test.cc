@@ -8,6 +8,10 @@
 
 namespace {
 
+// Entries as the history names them; the hints print their stamps.
+#define STAMP "20261213T162001.123456Z"
+const char* const kEntry = STAMP "-discarded";
+
 TEST(ObjeditLines, ValuesToLines) {
   const Failure folder_gone = MakeFailure(Step::kMakeFolder, "/s/objedit", ENOTDIR);
   SaveReport kept;
@@ -23,6 +27,10 @@ TEST(ObjeditLines, ValuesToLines) {
   warned.store = "objects";
   warned.history_failure = folder_gone;
   warned.dropped_line = 5;
+  SaveReport dropped;
+  dropped.store = "my\ngame";
+  dropped.dropped_line = 7;
+  dropped.old_entry = "20261213T162001.000001Z-before-save";
   SaveReport elsewhere = kept;
   elsewhere.store = "shelf/o";
   elsewhere.failure = MakeFailure(Step::kRename, "shelf/o", EXDEV);
@@ -33,7 +41,7 @@ TEST(ObjeditLines, ValuesToLines) {
   } cases[] = {
       {"a failed save, the picture kept", SaveMessage(kept),
        "objedit: could not save the picture: objects: No space left on device; it is kept in "
-       "the history: objtool restore 1"},
+       "the history: objtool restore " STAMP},
       {"a refused save, nothing kept", SaveMessage(lost),
        "objedit: could not save the picture: objects: holds text from line 5 on that this save "
        "would drop, and its history could not keep a copy (/s/objedit: could not make the "
@@ -43,47 +51,52 @@ TEST(ObjeditLines, ValuesToLines) {
        "objedit: objects: the old store was not kept in its history: /s/objedit: could not make "
        "the folder: Not a directory\n"
        "objedit: objects: reading stopped at line 5, so the text from there on is not in the "
-       "saved store; objtool restore 1 gives the old store back"},
+       "saved store"},
       {"another store's hint names it", SaveMessage(elsewhere),
        "objedit: could not save the picture: shelf/o: could not put the new file in place: "
-       "Invalid cross-device link; it is kept in the history: objtool restore 1 shelf/o"},
+       "Invalid cross-device link; it is kept in the history: objtool restore " STAMP " shelf/o"},
       {"a clean save", SaveMessage(SaveReport{}), ""},
-      {"left without saving", UnsavedMessage("objects", -1, nullptr),
-       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 --kind "
+      {"text dropped, a store with a newline in its name, on one line", SaveMessage(dropped),
+       "objedit: $'my\\ngame': reading stopped at line 7, so the text from there on is not in the "
+       "saved store; objtool restore 20261213T162001.000001Z $'my\\ngame' gives the old store back"},
+      {"left without saving, the entry not known", UnsavedMessage("objects", -1, nullptr),
+       "objedit: the picture was not saved; it is kept in the history: objtool history lists it"},
+      {"left without saving", UnsavedMessage("objects", -1, nullptr, kEntry),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore " STAMP " --kind "
        "KIND puts it back"},
       {"left without saving, nothing kept", UnsavedMessage("objects", -1, &folder_gone),
        "objedit: the picture was not saved, nor kept in the history: /s/objedit: could not make "
        "the folder: Not a directory"},
-      {"a named store in the hint", UnsavedMessage("/home/u/objects", -1, nullptr),
-       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+      {"a named store in the hint", UnsavedMessage("/home/u/objects", -1, nullptr, kEntry),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore " STAMP " "
        "/home/u/objects --kind KIND puts it back"},
-      {"a store the shell would split, quoted", UnsavedMessage("/m/my game's/objects", -1, nullptr),
-       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 "
+      {"a store the shell would split, quoted", UnsavedMessage("/m/my game's/objects", -1, nullptr, kEntry),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore " STAMP " "
        "'/m/my game'\\''s/objects' --kind KIND puts it back"},
-      {"a store that looks like an option", UnsavedMessage("-o", -1, nullptr),
-       "objedit: the picture was not saved; it is kept in the history: objtool restore 1 ./-o "
+      {"a store that looks like an option", UnsavedMessage("-o", -1, nullptr, kEntry),
+       "objedit: the picture was not saved; it is kept in the history: objtool restore " STAMP " ./-o "
        "--kind KIND puts it back"},
-      {"left without saving, started from the player", UnsavedMessage("objects", 2, nullptr),
+      {"left without saving, started from the player", UnsavedMessage("objects", 2, nullptr, kEntry),
        "objedit: the picture was not saved; it is kept in the history as the player: objtool "
-       "restore 1 puts it back"},
-      {"started from the wall, a named store", UnsavedMessage("/m/my game/objects", 0, nullptr),
+       "restore " STAMP " puts it back"},
+      {"started from the wall, a named store", UnsavedMessage("/m/my game/objects", 0, nullptr, kEntry),
        "objedit: the picture was not saved; it is kept in the history as the wall: objtool "
-       "restore 1 '/m/my game/objects' puts it back"},
+       "restore " STAMP " '/m/my game/objects' puts it back"},
       {"ended by a signal, started from the floor", SignalMessage("SIGTERM", true, "objects", 1,
-                                                                  nullptr),
+                                                                  nullptr, kEntry),
        "objedit: ended by SIGTERM; the picture was not saved; it is kept in the history as the "
-       "floor: objtool restore 1 puts it back"},
+       "floor: objtool restore " STAMP " puts it back"},
       {"ended by a signal", SignalMessage("SIGHUP", false, "objects", -1, nullptr),
        "objedit: ended by SIGHUP"},
-      {"ended by a signal, picture kept", SignalMessage("SIGTERM", true, "objects", -1, nullptr),
+      {"ended by a signal, picture kept", SignalMessage("SIGTERM", true, "objects", -1, nullptr, kEntry),
        "objedit: ended by SIGTERM; the picture was not saved; it is kept in the history: objtool "
-       "restore 1 --kind KIND puts it back"},
+       "restore " STAMP " --kind KIND puts it back"},
       {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", -1, &folder_gone),
        "objedit: ended by SIGINT; the picture was not saved, nor kept in the history: /s/objedit: "
        "could not make the folder: Not a directory"},
       {"a signal during a failed save", SignalSaveMessage("SIGTERM", kept),
        "objedit: ended by SIGTERM; could not save the picture: objects: No space left on "
-       "device; it is kept in the history: objtool restore 1"},
+       "device; it is kept in the history: objtool restore " STAMP},
       {"a signal during a save that was done", SignalSaveMessage("SIGHUP", SaveReport{}),
        "objedit: ended by SIGHUP; the picture was saved"},
       {"a signal during a save done with warnings", SignalSaveMessage("SIGINT", warned),
@@ -91,7 +104,7 @@ TEST(ObjeditLines, ValuesToLines) {
        "objedit: objects: the old store was not kept in its history: /s/objedit: could not make "
        "the folder: Not a directory\n"
        "objedit: objects: reading stopped at line 5, so the text from there on is not in the "
-       "saved store; objtool restore 1 gives the old store back"},
+       "saved store"},
       {"waiting", WaitingLine("objects"), "objedit: waiting for another save of objects\u2026"},
   };
   for (const auto& c : cases) {

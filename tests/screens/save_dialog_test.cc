@@ -20,6 +20,7 @@
 #include "support/region.h"
 #include "support/screen_run.h"
 #include "support/sketch.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -322,9 +323,9 @@ TEST(SaveDialogWaysOut, MouseClosedThenTextModeThenStatus0) {
     EXPECT_EQ(Tail(run, kWayOut.size()), kWayOut);
     // a key leaves without saving and says where the picture is kept
     const bool saved = script.back().kind == headless::Step::kMouse;
-    EXPECT_EQ(run.error_output,
+    EXPECT_EQ(StampsNamed(run.error_output),
               saved ? "" : "objedit: the picture was not saved; it is kept in the history: "
-                           "objtool restore 1 --kind KIND puts it back\n");
+                           "objtool restore STAMP --kind KIND puts it back\n");
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 const char* const kHelper = STORE_SAVE_HELPER;
 const char* const kMessageStart = "objedit: could not save the picture: objects: ";
-const char* const kPictureKept = "; it is kept in the history: objtool restore 1";
+const char* const kPictureKept = "; it is kept in the history: objtool restore STAMP";
 
 // One system call of a save: its name, which call of that name it is
 // counted from the start of the process (strace's when=), and its trace line.
@@ -262,7 +262,7 @@ TEST_F(StoreFault, EachFailingCallLeavesOldStoreOrSucceeds) {
       EXPECT_TRUE(run.exited(1)) << "status " << run.status << ": " << run.output;
       EXPECT_EQ(state, renamed ? "new" : "old");
       EXPECT_EQ(run.output.rfind(kMessageStart, 0), 0u) << run.output;
-      EXPECT_NE(run.output.find(kPictureKept), std::string::npos) << run.output;
+      EXPECT_NE(StampsNamed(run.output).find(kPictureKept), std::string::npos) << run.output;
       EXPECT_EQ(Lines(run.output).size(), 1u) << run.output;
     }
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
@@ -301,7 +301,7 @@ TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
     ResetHistory();
     ProgramRun run = SaveInjecting("save", *target, std::string("error=") + c.error);
     EXPECT_TRUE(run.exited(1)) << run.output;
-    EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
+    EXPECT_EQ(StampsNamed(run.output), kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
   }
@@ -440,7 +440,7 @@ TEST_F(StoreFaultInPlace, FailureBeforeTheFirstChangedByteLeavesTheStore) {
     ResetHistory();
     ProgramRun run = SaveInjecting("save", *target, std::string("error=") + c.error);
     EXPECT_TRUE(run.exited(1)) << run.output;
-    EXPECT_EQ(run.output, kMessageStart + c.message + kPictureKept + "\n");
+    EXPECT_EQ(StampsNamed(run.output), kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
     EXPECT_EQ(HistoryContents().at(0), old_text_) << "the old store is kept first";
   }

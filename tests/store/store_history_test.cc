@@ -225,6 +225,42 @@ TEST_F(StoreHistoryTest, UnsavedEntryIsReplacedInPlaceAndDropped) {
   EXPECT_EQ(entries[1].reason, HistoryReason::kDiscarded);
 }
 
+// The stamp names one entry: a writer whose new entry finds another of
+// the same stamp (kept meanwhile by another writer, for another reason)
+// moves on to a stamp of its own, and the stamp finds it.
+TEST_F(StoreHistoryTest, AStampNamesOneEntryWhateverAnotherWriterKept) {
+  WriteFileOrDie(kStoreName, StoreText({Filled(1), Filled(2), Filled(3)}));
+  ASSERT_TRUE(Saved(RewriteStoreAt(kStoreName, ObjectKind::wall, Filled(4))));
+  StoreHistory history;
+  Failure error;
+  ASSERT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
+  // entries named for the future, so that the stamps to come are known
+  const std::string future = "29991231T000000.0000";
+  WriteFileOrDie(history.folder() + "/" + future + "00Z-before-save", old_text_);
+  UnsavedPicture unsaved(kStoreName);
+  ASSERT_TRUE(unsaved.Update(Filled(5), 2, &error)) << error;
+  EXPECT_EQ(unsaved.entry(), future + "01Z-unsaved-player");
+  // another writer takes the stamp this run's next entry would take
+  WriteFileOrDie(history.folder() + "/" + future + "02Z-before-restore", old_text_);
+  ASSERT_TRUE(unsaved.Update(Filled(6), 2, &error)) << error;
+  const std::string stamp = EntryStamp(unsaved.entry());
+  EXPECT_EQ(stamp.size(), 23u);
+  EXPECT_NE(stamp, future + "02Z");
+  const std::vector<HistoryEntry> entries = Entries();
+  int shared = 0;
+  for (const HistoryEntry& entry : entries) shared += EntryStamp(entry.name) == stamp;
+  EXPECT_EQ(shared, 1);
+  const int found = FindEntry(entries, stamp);
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(entries[static_cast<size_t>(found)].name, unsaved.entry());
+  EXPECT_EQ(Content(entries[static_cast<size_t>(found)]),
+            StoreText({Filled(6), Filled(6), Filled(6)}));
+  // an index and a file name still name theirs; a stamp of none, nothing
+  EXPECT_EQ(FindEntry(entries, "1"), static_cast<int>(entries.size()) - 1);
+  EXPECT_EQ(FindEntry(entries, future + "02Z-before-restore"), found - 1);
+  EXPECT_EQ(FindEntry(entries, "20000101T000000.000000Z"), -1);
+}
+
 // A history that cannot be written: a file stands where its folder must be,
 // which stops root as well as anyone.
 TEST_F(StoreHistoryTest, UnwritableHistoryWarnsOrRefuses) {
@@ -371,10 +407,10 @@ TEST_F(StoreHistoryTest, HeldLockEndsTheSaveWithTwoLines) {
   const ProgramRun run = RunProgram({STORE_SAVE_HELPER, "save", "1", "9", "200"});
   close(folder);
   EXPECT_TRUE(run.exited(1)) << run.output;
-  EXPECT_EQ(run.output,
+  EXPECT_EQ(StampsNamed(run.output),
             "objedit: waiting for another save of objects\u2026\n"
             "objedit: could not save the picture: objects: another save did not end within 0.2 s; "
-            "it is kept in the history: objtool restore 1\n");
+            "it is kept in the history: objtool restore STAMP\n");
   EXPECT_EQ(ReadFileOrDie(kStoreName), old_text_);
 }
 

@@ -92,8 +92,8 @@ TEST_F(StorePermission, SavesOnlyWhereAllowed) {
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
     if (c.error) {
       EXPECT_TRUE(run.exited(1)) << run.output;
-      EXPECT_EQ(run.output, kMessageStart + std::string(c.error) +
-                                "; it is kept in the history: objtool restore 1\n");
+      EXPECT_EQ(StampsNamed(run.output), kMessageStart + std::string(c.error) +
+                                             "; it is kept in the history: objtool restore STAMP\n");
       if (c.store >= 0) {
         EXPECT_EQ(ReadFileOrDie(store), old_text_);
         EXPECT_EQ(after, std::vector<std::string>{kStoreName});

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "store/store.h"
 #include "store/store_fixtures.h"
 #include "store/store_paths.h"
+#include "store/unsaved_picture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -202,17 +204,15 @@ TEST_F(StoreSave, RefusesTargetsThatAreNotFiles) {
   }
 }
 
-// A store whose folder is missing, or is a file: the save fails and says
-// so, and the picture is kept in the history all the same.
+// A store whose folder is missing: the save fails and says so, and the
+// picture is kept in the history all the same.
 TEST_F(StoreSave, MissingFolderIsReportedAndThePictureKept) {
-  WriteFileOrDie("a file", "");
   const struct {
     const char* store;
     bool link;  // reached through a link named objects
     int error;
   } cases[] = {{"gone/objects", true, ENOENT},
-               {"gone/objects", false, ENOENT},
-               {"a file/objects", false, ENOTDIR}};
+               {"gone/objects", false, ENOENT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.store);
     const std::string store = c.link ? kStoreName : c.store;
@@ -271,13 +271,121 @@ TEST_F(StoreSave, FileArgumentNamesTheStoreOfAFolder) {
   EXPECT_FALSE(report.picture_entry.empty());
 }
 
-TEST_F(StoreSave, RemovesFilesLeftByAKilledSave) {
+// A save removes only the new files that a save of this store made and
+// left when it was killed: its exact name, of a process that is gone.
+TEST_F(StoreSave, RemovesOnlyFilesLeftByAKilledSave) {
+  // a process that is gone, and one that is there
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string there = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".objects.new-" + gone + "-0", true},
+      {".objects.new-" + gone + "-17", true},
+      {".objects.new-" + there + "-0", false},  // a save still writing
+      {".objects.new-notes.txt", false},
+      {".objects.new-" + gone + "-0.txt", false},
+      {".objects.new-" + gone, false},
+      {".objects.new--" + gone + "-0", false},
+      {".other.new-" + gone + "-0", false},
+  };
   WriteFileOrDie(kStoreName, StoreText(pictures_));
-  WriteFileOrDie(".objects.new-4242-0", "12\n");
-  WriteFileOrDie(".objects.new-1-7", "");
-  WriteFileOrDie(".other.new-1-0", "not ours");
+  std::vector<std::string> kept = {kStoreName};
+  for (const auto& c : cases) {
+    WriteFileOrDie(c.name, "a user's words\n");
+    if (!c.removed) kept.push_back(c.name);
+  }
   ASSERT_TRUE(Saved(RewriteStore(ObjectKind::wall, Filled(2))));
-  EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{".other.new-1-0", "objects"}));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FolderEntries("."), kept);
+  for (const std::string& name : kept) {
+    if (name != kStoreName) {
+      EXPECT_EQ(ReadFileOrDie(name), "a user's words\n") << name;
+    }
+  }
+}
+
+// Any name the file system takes saves, however long: the new file's name
+// stays within the limit on a name.
+TEST_F(StoreSave, TheLongestNamesSave) {
+  for (const size_t length : {size_t{240}, size_t{250}, size_t{NAME_MAX}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    WriteFileOrDie(name, StoreText(pictures_));
+    const SaveReport report = RewriteStoreAt(name, ObjectKind::floor, Filled(6));
+    ASSERT_TRUE(Saved(report));
+    StorePictures expected = pictures_;
+    expected[1] = Filled(6);
+    EXPECT_EQ(ReadFileOrDie(name), StoreText(expected));
+    EXPECT_FALSE(report.old_entry.empty());
+    EXPECT_EQ(FolderEntries("."), std::vector<std::string>{name});
+    ASSERT_EQ(unlink(name.c_str()), 0);
+  }
+}
+
+// A store that is a symbolic link in a loop cannot be saved, but its
+// picture is kept, under the link's own name, as for every failed save;
+// so is the picture while it is painted.
+TEST_F(StoreSave, ALinkLoopKeepsThePicture) {
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  const SaveReport report = RewriteStore(ObjectKind::wall, Filled(3), {}, "loop");
+  ASSERT_FALSE(report.saved());
+  EXPECT_EQ(report.failure->step, Step::kLink);
+  EXPECT_EQ(report.failure->error, ELOOP);
+  EXPECT_FALSE(report.picture_failure) << *report.picture_failure;
+  ASSERT_FALSE(report.picture_entry.empty());
+  EXPECT_NE(report.picture_entry.find("-discarded-wall"), std::string::npos);
+  UnsavedPicture unsaved("loop");
+  Failure failure;
+  EXPECT_TRUE(unsaved.Update(Filled(5), -1, &failure)) << failure;
+  EXPECT_FALSE(unsaved.entry().empty());
+  std::string canonical;
+  ASSERT_TRUE(CanonicalStorePath("loop", &canonical, &failure)) << failure;
+  EXPECT_EQ(canonical, dir_.File("loop"));
+}
+
+// A path that goes through a file, or back out of a missing folder, names
+// no store a save could reach: nothing is kept, neither in the history of
+// the store it seems to name (lx/objects, ./objects) nor anywhere else.
+TEST_F(StoreSave, APathThroughAFileKeepsNothingAnywhere) {
+  ASSERT_EQ(mkdir("lx", 0755), 0);
+  WriteFileOrDie("lx/afile", "");
+  WriteFileOrDie("lx/objects", StoreText(pictures_));
+  WriteFileOrDie(kStoreName, StoreText(pictures_));
+  const struct {
+    std::string file;
+    int error;
+  } cases[] = {{"lx/afile/..", ENOTDIR},
+               {"lx/afile/", ENOTDIR},
+               {"lx/afile/x/y", ENOTDIR},
+               {"missing/..", ENOENT},
+               {"missing/deeper/../..", ENOENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string store = StoreOfArgument(c.file);
+    std::string canonical;
+    Failure failure;
+    ASSERT_FALSE(CanonicalStorePath(store, &canonical, &failure)) << canonical;
+    EXPECT_EQ(failure.step, Step::kFolder);
+    EXPECT_EQ(failure.error, c.error);
+    const SaveReport report = RewriteStore(ObjectKind::wall, Filled(3), {}, store);
+    EXPECT_FALSE(report.saved());
+    EXPECT_TRUE(report.picture_entry.empty());
+    EXPECT_TRUE(report.picture_failure);
+    UnsavedPicture unsaved(store);
+    EXPECT_FALSE(unsaved.Update(Filled(5), -1, &failure));
+  }
+  const std::string root = dir_.state() + "/objedit/history";
+  if (FileExists(root)) {
+    EXPECT_EQ(FolderEntries(root), std::vector<std::string>{});
+  }
+  EXPECT_EQ(ReadFileOrDie("lx/objects"), StoreText(pictures_));
+  EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(pictures_));
 }
 
 TEST_F(StoreSave, SaveStoreAtReplacesAllThree) {

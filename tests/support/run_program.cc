@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace {
 
@@ -103,4 +104,9 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string StampsNamed(const std::string& text) {
+  static const std::regex stamp(R"(\d{8}T\d{6}\.\d{6}Z)");
+  return std::regex_replace(text, stamp, "STAMP");
 }

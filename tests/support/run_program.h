@@ -30,3 +30,9 @@ void ReadBothToTheEnd(int first, std::string* first_text, int second, std::strin
 
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// `text` with every history entry's stamp ("20261213T162001.123456Z") in
+// it written as STAMP, for a line compared whole whose hint names an entry
+// kept at run time. The tests that run the printed command check that the
+// stamp names the right entry.
+std::string StampsNamed(const std::string& text);

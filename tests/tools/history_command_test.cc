@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "store/store.h"
+#include "store/unsaved_picture.h"
 #include "store/store_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/tool_fixtures.h"
@@ -263,29 +265,67 @@ TEST_F(HistoryCommand, EveryCommandTakesAFolderForItsObjects) {
   // an import into a folder that is not there yet keeps its picture there
   const ToolRun imported = Run({"import", "wall", "wall.png", "new/"});
   EXPECT_EQ(imported.exit_code, 1);
-  EXPECT_EQ(imported.err,
+  EXPECT_EQ(StampsNamed(imported.err),
             "objtool: new/objects: could not open its folder: No such file or directory; the "
-            "picture is kept in the history: objtool restore 1 new/objects\n");
+            "picture is kept in the history: objtool restore STAMP new/objects\n");
   ASSERT_EQ(mkdir("new", 0755), 0);
   EXPECT_EQ(Run({"restore", "1", "new"}).exit_code, 0);
   EXPECT_TRUE(FileExists("new/objects"));
 }
 
 // A store's name that holds a newline, or anything else the shell would
-// split, is quoted in the history's header as the hints quote it.
+// split, is quoted in the history's header as the hints quote it: a
+// newline as bash's $'\n', so that every line stays one line.
 TEST_F(HistoryCommand, HeaderQuotesAStoreNameAsTheHintsDo) {
   const std::string name = "two\nlines";
   WriteFileOrDie(name, StoreText(pictures_));
   ASSERT_TRUE(RewriteStoreAt(name, ObjectKind::wall, Filled(4)).saved());
   const ToolRun run = Run({"history", name, "--plain"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  // the store and its history folder each within quotes, as a shell takes them
-  const std::string header = "History of '" + dir_.File(name) + "', newest first, in '" +
-                             dir_.state() + "/objedit/history/" + name + "-";
+  // the store and its history folder each quoted, as a shell takes them
+  const std::string header = "History of $'" + dir_.File("two\\nlines") + "', newest first, in $'" +
+                             dir_.state() + "/objedit/history/two\\nlines-";
   EXPECT_EQ(run.out.rfind(header, 0), 0u) << run.out;
   EXPECT_NE(run.out.find("':\n  1  "), std::string::npos) << run.out;
   const ToolRun empty = Run({"history", "new\nstore"});
-  EXPECT_EQ(empty.out, "'new\nstore' has no history yet\n");
+  EXPECT_EQ(empty.out, "$'new\\nstore' has no history yet\n");
+  // a failed save's line and its hint: one line, and the hint works
+  WriteArgbPng("in.png", 16, 12, PictureArgb(Filled(4), 1));
+  const ToolRun failed = Run({"import", "wall", "in.png", "gone\nx/"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(StampsNamed(failed.err),
+            "objtool: $'gone\\nx/objects': could not open its folder: No such file or directory; "
+            "the picture is kept in the history: objtool restore STAMP $'gone\\nx/objects'\n");
+  ASSERT_EQ(mkdir("gone\nx", 0755), 0);
+  const std::string stamp = failed.err.substr(failed.err.find("restore ") + 8, 23);
+  const ToolRun restored = Run({"restore", stamp, "gone\nx/objects"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err;
+  EXPECT_EQ(restored.out.find('\n'), restored.out.size() - 1) << restored.out;
+}
+
+// A store that is there but cannot be read is told as such, not as
+// missing.
+TEST_F(HistoryCommand, AStoreThatCannotBeReadIsNotCalledMissing) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* difference;
+  } cases[] = {
+      {"missing", [] { ASSERT_EQ(unlink(kStoreName), 0); }, "store missing"},
+      {"a folder", [] { ASSERT_EQ(mkdir(kStoreName, 0755), 0); }, "store cannot be read"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo(kStoreName, 0644), 0); }, "store cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const ToolRun run = Run({"history", "--plain"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    for (size_t i = 1; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].find(std::string("  ") + c.difference + " "), std::string::npos) << lines[i];
+    RemoveTree(dir_.File(kStoreName));
+  }
 }
 
 // A picture kept with the kind it started from goes back there at once;
@@ -358,12 +398,118 @@ TEST_F(HistoryCommand, PlantedAndDamagedEntries) {
   EXPECT_TRUE(std::regex_match(restore.err,
                                std::regex("objtool: objects: restored, but the entry " + name +
                                           R"( is damaged \(\d+ problems? that objtool check finds\); )"
-                                          "objtool restore 1 undoes the restore\n")))
+                                          "objtool restore \\d{8}T\\d{6}\\.\\d{6}Z undoes the restore\n")))
       << restore.err;
   EXPECT_EQ(ReadFileOrDie(kStoreName), truncated);
   // and undone
   EXPECT_EQ(Run({"restore", "1"}).exit_code, 0);
   EXPECT_EQ(ReadFileOrDie(kStoreName), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of the "objtool restore ..." command at the end of a line,
+// as the shell would split them (the tests' names need no quotes).
+std::vector<std::string> PrintedRestore(const std::string& line) {
+  std::smatch found;
+  if (!std::regex_search(line, found, std::regex(R"(objtool (restore [^;\n]*?)( puts| gives|\n|$))")))
+    return {};
+  std::vector<std::string> words;
+  std::istringstream split(found[1].str());
+  for (std::string word; split >> word;) words.push_back(word);
+  return words;
+}
+
+// A picture kept by a failed import: the command its line prints puts back
+// exactly that picture, in its kind's place, whatever was kept after it
+// and whatever an older entry holds the same bytes as.
+TEST(KeptEntries, ThePrintedCommandRestoresExactlyThePictureItNames) {
+  struct Case {
+    const char* name;
+    // the imports that fail, each into the kind named, of a picture all
+    // of one colour; the store's folder "g" is missing while they run
+    std::vector<std::pair<std::string, int>> failed;
+    // what was kept before the imports, and what happens between the hint
+    // and the command
+    std::function<void()> before;
+    std::function<void()> between;
+    // the store the command of the import `hint` (an index in failed)
+    // restores into, when it holds WorkedExample()
+    size_t hint;
+    StorePictures expected;
+  };
+  const StorePictures base = WorkedExample();
+  auto with = [&](int kind, int colour) {
+    StorePictures pictures = base;
+    pictures[kind] = Filled(colour);
+    return pictures;
+  };
+  const Case cases[] = {
+      {"one PNG as wall, then as player: the first goes to the wall",
+       {{"wall", 4}, {"player", 4}}, [] {}, [] {}, 0, with(0, 4)},
+      {"one PNG as wall, then as player: the second goes to the player",
+       {{"wall", 4}, {"player", 4}}, [] {}, [] {}, 1, with(2, 4)},
+      {"a black player, the same bytes as an older store kept whole",
+       {{"player", 0}}, [] {
+         // a whole store of black pictures kept before: as the player's
+         // picture kept in all three places
+         Failure failure;
+         ASSERT_TRUE(KeepStoreText("g/objects", HistoryReason::kBeforeSave,
+                                   StoreText(StorePictures{}), &failure)) << failure;
+       }, [] {}, 0, with(2, 0)},
+      {"another editor keeps a picture and paints after the hint",
+       {{"floor", 9}}, [] {}, [] {
+         Failure failure;
+         ASSERT_TRUE(KeepPicture("g/objects", 0, Filled(12), &failure)) << failure;
+         UnsavedPicture other("g/objects");
+         ASSERT_TRUE(other.Update(Filled(13), 2, &failure)) << failure;
+         ASSERT_TRUE(other.Update(Filled(14), 2, &failure)) << failure;
+       }, 0, with(1, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::vector<std::vector<std::string>> commands;
+    c.before();
+    for (const auto& [kind, colour] : c.failed) {
+      WriteArgbPng("in.png", 16, 12, PictureArgb(Filled(colour), 1));
+      const ToolRun run = RunTool({"import", kind, "in.png", "g/"}, dir.path());
+      ASSERT_EQ(run.exit_code, 1);
+      ASSERT_NE(run.err.find("; the picture is kept in the history: objtool restore "),
+                std::string::npos) << run.err;
+      commands.push_back(PrintedRestore(run.err));
+      ASSERT_EQ(commands.back().size(), 3u) << run.err;
+      // the entry by its stamp, and the store the user named
+      EXPECT_TRUE(std::regex_match(commands.back()[1], std::regex(R"(\d{8}T\d{6}\.\d{6}Z)")));
+      EXPECT_EQ(commands.back()[2], "g/objects");
+    }
+    c.between();
+    ASSERT_EQ(mkdir("g", 0755), 0);
+    WriteFileOrDie("g/objects", StoreText(base));
+    const ToolRun run = RunTool(commands[c.hint], dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFileOrDie("g/objects"), StoreText(c.expected));
+  }
+}
+
+// What a save replaced and what a restore replaced: the command printed
+// after a save that dropped text, and after a restore of a damaged entry,
+// names the entry that holds the old store, also after others were kept.
+TEST(KeptEntries, TheOldStoreIsNamedByItsEntry) {
+  ScopedTempDir dir;
+  const std::string old = StoreText(WorkedExample()) + "trailing words\n";
+  WriteFileOrDie("objects", old);
+  WriteArgbPng("in.png", 16, 12, PictureArgb(Filled(4), 1));
+  const ToolRun run = RunTool({"import", "wall", "in.png"}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> command = PrintedRestore(run.err);
+  ASSERT_EQ(command.size(), 2u) << run.err;
+  Failure failure;
+  ASSERT_TRUE(KeepPicture("objects", 1, Filled(5), &failure)) << failure;
+  EXPECT_EQ(RunTool(command, dir.path()).exit_code, 0);
+  EXPECT_EQ(ReadFileOrDie("objects"), old);
 }
 
 }  // namespace

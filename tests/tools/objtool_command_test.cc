@@ -11,6 +11,7 @@
 
 #include "objedit_version.h"
 #include "store/store.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "tools/objtool.h"
 #include "tools/picture_text.h"
@@ -47,7 +48,7 @@ TEST(ObjtoolCommand, HelpAndVersionOnStandardOutput) {
     const ToolRun run = RunTool(c.args, folder.path());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out.substr(0, c.first_line.size()), c.first_line);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(StampsNamed(run.err), "");
   }
   const ToolRun version = RunTool({"--version"}, folder.path());
   EXPECT_EQ(version.exit_code, 0);
@@ -114,7 +115,7 @@ TEST(ObjtoolCommand, UsageErrorsExitTwoWithOneLine) {
     const ToolRun run = RunTool(c.args, folder.path());
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StampsNamed(run.err), c.err);
   }
   EXPECT_EQ(ReadFileOrDie("objects"), StoreText(WorkedExample()));
 }
@@ -182,7 +183,7 @@ TEST(ObjtoolCommand, CommandLineTable) {
     const ToolRun run = RunToolWithEnv(c.env, c.args, folder.path());
     EXPECT_EQ(run.exit_code, c.status);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StampsNamed(run.err), c.err);
   }
   EXPECT_EQ(ReadFileOrDie("objects"), store);
   EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"-dash", "bad", "objects"}));
@@ -196,7 +197,7 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   ToolRun run = RunTool({"check"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(StampsNamed(run.err), "");
 
   std::string text = StoreText(WorkedExample());
   text.replace(24, 2, "4 \n");  // line 13
@@ -208,18 +209,18 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
             "bad:13: extra white space around the number\n"
             "bad:577: more lines after the 576th value; the editor never reads them and the next "
             "save drops them\n");
-  EXPECT_EQ(run.err, "objtool: bad: 2 problems\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: bad: 2 problems\n");
 
   run = RunTool({"check", "missing"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: missing: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: missing: No such file or directory\n");
 
   // a folder is its objects, as objedit takes it
   ASSERT_EQ(mkdir("folder", 0755), 0);
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "objtool: folder/objects: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: folder/objects: No such file or directory\n");
 }
 
 // A file of a million problems: the first 100 listed, the rest counted.
@@ -235,7 +236,7 @@ TEST(ObjtoolCheck, ListsTheFirstHundredProblems) {
             "many:1: \"x\" is not a number; the editor stops reading here\n");
   EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
             "\u2026 and 201 more problems\n");
-  EXPECT_EQ(run.err, "objtool: many: 301 problems\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: many: 301 problems\n");
 }
 
 // ---------------------------------------------------------------- show
@@ -250,12 +251,12 @@ TEST(ObjtoolShow, PlainWorkedExample) {
   ToolRun run = RunTool({"show", "--plain"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, wall + "\nfloor\n" + zeros + "\nplayer\n" + zeros);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(StampsNamed(run.err), "");
 
   run = RunTool({"show", "-k", "wall", folder.File("objects"), "-p"}, "/");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, wall);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(StampsNamed(run.err), "");
 }
 
 TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
@@ -264,14 +265,14 @@ TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
   ToolRun run = RunTool({"show", "--plain", "--kind=wall"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out.substr(0, 22), "wall\n1000000000000000\n");
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(StampsNamed(run.err),
             "objtool: note: only 3 of the 576 values of objects can be read; the others are taken "
             "as 0 (see objtool check)\n");
 
   run = RunTool({"show", "gone"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "objtool: gone: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: gone: No such file or directory\n");
 }
 
 // ---------------------------------------------------------------- export and import
@@ -381,7 +382,7 @@ TEST(ObjtoolExportImport, ImportRefusesBadImagesAndLeavesTheStore) {
     const ToolRun run = RunTool(args, folder.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StampsNamed(run.err), c.err);
     EXPECT_EQ(ReadFileOrDie("objects"), store);
     EXPECT_EQ(FolderEntries(folder.path()), entries);
   }
@@ -400,9 +401,9 @@ TEST(ObjtoolExportImport, ImportReportsAFailedSave) {
   // back once the folder is made
   run = RunTool({"import", "wall", "p.png", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(StampsNamed(run.err),
             "objtool: o/o: could not open its folder: No such file or directory; the picture is "
-            "kept in the history: objtool restore 1 o/o\n");
+            "kept in the history: objtool restore STAMP o/o\n");
   ASSERT_EQ(mkdir("o", 0755), 0);
   run = RunTool({"restore", "1", "o/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -426,16 +427,16 @@ TEST(ObjtoolExportImport, ImportAllKeepsTheSheetWhenTheSaveFails) {
   } cases[] = {
       {"shelf",
        "objtool: shelf/objects: is a directory; the pictures are kept in the history: objtool "
-       "restore 1 shelf/objects\n"},
+       "restore STAMP shelf/objects\n"},
       {"o/p",
        "objtool: o/p: could not open its folder: No such file or directory; the pictures are kept "
-       "in the history: objtool restore 1 o/p\n"},
+       "in the history: objtool restore STAMP o/p\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.store);
     const ToolRun run = RunTool({"import", "all", "sheet.png", c.store}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StampsNamed(run.err), c.err);
     const ToolRun history = RunTool({"history", "--plain", c.store}, folder.path());
     EXPECT_NE(history.out.find("  1  "), std::string::npos) << history.out;
     EXPECT_NE(history.out.find("discarded all"), std::string::npos) << history.out;
@@ -458,13 +459,13 @@ TEST(ObjtoolExportImport, ExportNeverWritesOverTheStore) {
     SCOPED_TRACE(out);
     const ToolRun run = RunTool({"export", "-o", out}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "objtool: " + out + ": is the store objects; export never writes over the store\n");
+    EXPECT_EQ(StampsNamed(run.err), "objtool: " + out + ": is the store objects; export never writes over the store\n");
     EXPECT_EQ(ReadFileOrDie("objects"), store);
   }
   // a store named by a link is still the store
   const ToolRun run = RunTool({"export", "link.png", "-o", "objects"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(StampsNamed(run.err),
             "objtool: objects: is the store link.png; export never writes over the store\n");
   EXPECT_EQ(ReadFileOrDie("objects"), store);
 }
@@ -476,14 +477,14 @@ TEST(ObjtoolExportImport, ExportRefusesAValueWithoutAColour) {
   WriteFileOrDie("objects", StoreText(pictures));
   ToolRun run = RunTool({"export", "-o", "out.png"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(StampsNamed(run.err),
             "objtool: objects: the wall's cell (0, 0) holds 20, which is not a colour 0 to 15; "
             "nothing exported\n");
   EXPECT_FALSE(FileExists("out.png"));
 
   run = RunTool({"export", "-o", "missing/out.png", "-k", "floor"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "objtool: missing/out.png: could not open its folder: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err), "objtool: missing/out.png: could not open its folder: No such file or directory\n");
 }
 
 }  // namespace

@@ -170,6 +170,27 @@ TEST_F(ObjtoolExport, TheDescriptionNeverWritesOverTheImage) {
   EXPECT_NE(ReadFileOrDie("new.png").find("\"image\": \"link.json\""), std::string::npos);
 }
 
+// The description is JSON, which holds only UTF-8: an image whose name is
+// not is refused before anything is written; any UTF-8 name is escaped.
+TEST_F(ObjtoolExport, TheDescriptionIsAlwaysValidJson) {
+  const Names before = FolderEntries(folder_.path());
+  for (const std::string name : {"\xff.png", "caf\xc3.png", "\xc0\xaf.png", "\xed\xa0\x80.png"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = RunTool({"export", "-o", name, "--json", "d.json"}, folder_.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "objtool: " + name +
+                           ": its name is not UTF-8, which the JSON description cannot hold; "
+                           "nothing exported\n");
+    EXPECT_EQ(FolderEntries(folder_.path()), before);
+  }
+  const ToolRun run = RunTool({"export", "-o", "caf\xc3\xa9 \"\x01\".png", "--json", "d.json"},
+                              folder_.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(ReadFileOrDie("d.json").find("\"image\": \"caf\xc3\xa9 \\\"\\u0001\\\".png\""),
+            std::string::npos)
+      << ReadFileOrDie("d.json");
+}
+
 // A failure at any point leaves the previous image byte for byte, and no
 // new file: before writing (a value without a colour), while writing (the
 // file-size limit), and when the folder takes no new file.

@@ -3,6 +3,7 @@
 // mapped to their nearest only when asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/objtool_lines.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
@@ -207,6 +209,8 @@ TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
     uint32_t argb;
     int index;  // what --nearest makes of it
     std::string refusal;  // without --nearest; "" when taken as it is
+    uint32_t top = 0;     // the cell's top row, when not argb too
+    bool own_colour = false;  // fully transparent pixels taken as their own colour
   } cases[] = {
       {"exact", 0xFFAA0000, 4, ""},
       {"near", 0xFFFF0000, 4,
@@ -218,7 +222,9 @@ TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
       {"equidistant from red and magenta", 0xFFAA0055, 4,
        "colour #AA0055 in the cell at column 3, row 4 is not one of the editor's 16 colours; the "
        "nearest is 4 red #AA0000, which --nearest takes"},
-      {"fully transparent white, as export --transparent writes it", 0x00FFFFFF, 15, ""},
+      {"fully transparent white, as export --transparent writes it", 0x00FFFFFF, 15, "", 0, true},
+      {"opaque white over fully transparent white", 0x00FFFFFF, 15, "", 0xFFFFFFFF, true},
+      {"fully transparent red over opaque red", 0xFFAA0000, 4, "", 0x00AA0000, true},
       {"transparent", 0x00123456, 0,
        "colour #12345600 in the cell at column 3, row 4 is transparent; --nearest takes it as "
        "drawn over black, as 0 black #000000"},
@@ -232,7 +238,7 @@ TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
     const ObjectImage picture = PalettePictures()[0];
     std::vector<uint32_t> pixels = PictureArgb(picture, 2);
     for (int y = 8; y < 10; ++y) {
-      for (int x = 6; x < 8; ++x) pixels[y * 32 + x] = c.argb;  // cell (3, 4)
+      for (int x = 6; x < 8; ++x) pixels[y * 32 + x] = y == 8 && c.top ? c.top : c.argb;  // cell (3, 4)
     }
     WriteArgbPng("in.png", 32, 24, pixels);
     const std::string before = StoreText(WorkedExample());
@@ -256,8 +262,89 @@ TEST(ObjtoolImport, NearestMapsColoursFromOtherEditors) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("objtool: note: in.png: ") + (c.refusal.empty() ? "0 cells" : "1 cell") +
-                           " mapped to the nearest of the 16 colours\n");
+                           " mapped to the nearest of the 16 colours\n" +
+                           (c.own_colour ? objtool::TransparentTakenLine("in.png", 1) : ""));
     EXPECT_EQ(ReadFileOrDie("objects"), StoreText(expected));
+  }
+}
+
+// Another editor that saves the image as RGBA and clears the colour of
+// its transparent pixels (#00000000): the colour export made transparent
+// comes back, from the image's own record of it or from --transparent;
+// with neither, the pixels are their own colour and a note says so.
+TEST(ObjtoolImport, ClearedTransparentPixelsComeBack) {
+  ScopedTempDir folder;
+  const StorePictures pictures = PalettePictures();
+  WriteFileOrDie("objects", StoreText(pictures));
+  // the picture that holds lightmagenta (13)
+  int kind = 0;
+  while (kind < kKindCount &&
+         std::find(pictures[kind].begin(), pictures[kind].end(), 13) == pictures[kind].end())
+    ++kind;
+  ASSERT_LT(kind, kKindCount);
+  const std::string name = kKindNames[kind];
+  // export records the transparent colour in the image
+  ASSERT_EQ(RunTool({"export", "-o", "out.png", "-k", name, "-t", "lightmagenta"}, folder.path())
+                .exit_code, 0);
+  EXPECT_NE(ReadFileOrDie("out.png").find(std::string("tEXtobjedit transparent\0" "13", 26)),
+            std::string::npos);
+
+  std::vector<uint32_t> argb = PictureArgb(pictures[kind], 2);
+  int cleared = 0;
+  for (uint32_t& pixel : argb) {
+    if (pixel == 0xFFFF55FF) {
+      pixel = 0x00000000;
+      ++cleared;
+    }
+  }
+  ASSERT_GT(cleared, 0);
+  WriteArgbPng("cleared.png", 32, 24, argb);
+  WriteFileOrDie("recorded.png", WithKeywordText(ReadFileOrDie("cleared.png"), "objedit transparent", "13"));
+  ObjectImage blackened = pictures[kind];
+  for (int32_t& cell : blackened) {
+    if (cell == 13) cell = 0;
+  }
+  const struct {
+    const char* name;
+    Args import;
+    ObjectImage expected;
+    std::string err;
+  } cases[] = {
+      {"the image's record", {"recorded.png"}, pictures[kind], ""},
+      {"--transparent", {"cleared.png", "--transparent", "lightmagenta"}, pictures[kind], ""},
+      {"--transparent over the record", {"recorded.png", "-t", "0"}, blackened, ""},
+      {"neither: told", {"cleared.png"}, blackened,
+       objtool::TransparentTakenLine("cleared.png", cleared / 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileOrDie("copy", StoreText(StorePictures{}));
+    Args args = {"import", name};
+    args.insert(args.end(), c.import.begin(), c.import.end());
+    args.push_back("copy");
+    const ToolRun run = RunTool(args, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    StorePictures expected{};
+    expected[kind] = c.expected;
+    EXPECT_EQ(ReadFileOrDie("copy"), StoreText(expected));
+  }
+}
+
+// The store of an import is a file: "-", standard input elsewhere, is
+// refused before anything is read or kept, as for history and restore.
+TEST(ObjtoolImport, StandardInputIsNoStore) {
+  ScopedTempDir folder;
+  WriteArgbPng("in.png", 16, 12, PictureArgb(PalettePictures()[0], 1));
+  for (const Args& args : {Args{"import", "wall", "in.png", "-"}, Args{"history", "-"},
+                           Args{"restore", "1", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolRun run = RunTool(args, folder.path());
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "objtool: " + args[0] +
+                           ": the store cannot be standard input (\"-\"); ./- names a file "
+                           "called -; see objtool " + args[0] + " --help\n");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"in.png"});
   }
 }
 

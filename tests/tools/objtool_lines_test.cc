@@ -97,6 +97,10 @@ TEST(ObjtoolLines, ValuesToLines) {
   warned.store = "shelf/o";
   warned.history_failure = folder_gone;
   warned.dropped_line = 3;
+  SaveReport dropped;
+  dropped.store = "shelf/o";
+  dropped.dropped_line = 3;
+  dropped.old_entry = "20261213T162001.000001Z-before-save";
   SaveReport waited;
   waited.store = "objects";
   waited.failure = MakeFailure(Step::kWait, "objects", 0, "10 s");
@@ -125,9 +129,21 @@ TEST(ObjtoolLines, ValuesToLines) {
        objtool::FailureLine(MakeFailure(Step::kPathRewritten, "/s/h/objects-1/store-path")),
        "objtool: /s/h/objects-1/store-path: was missing or damaged and is written again\n"},
       {"a damaged entry's mark", objtool::ProblemsMark(1), "(damaged: 1 problem)"},
-      {"a restore from a damaged entry", objtool::FaultyEntryLine("shelf/o", "E", 3),
+      {"a restore from a damaged entry",
+       objtool::FaultyEntryLine("shelf/o", "E", 3, "20261213T162001.000002Z-before-restore"),
        "objtool: shelf/o: restored, but the entry E is damaged (3 problems that objtool check "
-       "finds); objtool restore 1 shelf/o undoes the restore\n"},
+       "finds); objtool restore 20261213T162001.000002Z shelf/o undoes the restore\n"},
+      {"a restore from a damaged entry, the old store not kept",
+       objtool::FaultyEntryLine("shelf/o", "E", 1, ""),
+       "objtool: shelf/o: restored, but the entry E is damaged (1 problem that objtool check "
+       "finds)\n"},
+      {"a name with a newline stays on one line",
+       objtool::FailureLine(MakeFailure(Step::kOpen, "two\nlines\t\x1b", ENOENT)),
+       "objtool: $'two\\nlines\\t\\x1b': No such file or directory\n"},
+      {"fully transparent pixels taken as their own colour", objtool::TransparentTakenLine("in.png", 2),
+       "objtool: note: in.png: 2 cells' fully transparent pixels taken as their own colour, as the "
+       "image names no transparent colour; --transparent COLOUR reads them as the colour export "
+       "made transparent\n"},
       {"standard output a terminal", objtool::FailureLine(MakeFailure(Step::kTerminal, "")),
        "objtool: standard output is a terminal; a PNG image is not written to a terminal\n"},
       {"an image refused", objtool::FailureLine(MakeFailure(Step::kRefused, "in.png", 0,
@@ -155,8 +171,8 @@ TEST(ObjtoolLines, ValuesToLines) {
       {"objtool's own usage", objtool::UsageLine("", "no command given"),
        "objtool: no command given; see objtool --help\n"},
       {"a failed save, the picture kept", objtool::SaveLines(kept),
-       "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore 1 "
-       "shelf/o\n"},
+       "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore "
+       "20261213T162001.123456Z shelf/o\n"},
       {"a save refused for text it would drop", objtool::SaveLines(refused),
        "objtool: objects: holds text from line 5 on that this save would drop, and its history "
        "could not keep a copy (/s/objedit: could not make the folder: Not a directory); the "
@@ -166,13 +182,16 @@ TEST(ObjtoolLines, ValuesToLines) {
        "objtool: shelf/o: the old store was not kept in its history: /s/objedit: could not make "
        "the folder: Not a directory\n"
        "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
-       "saved store; objtool restore 1 shelf/o gives the old store back\n"},
+       "saved store\n"},
+      {"text dropped, the old store kept", objtool::SaveLines(dropped),
+       "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
+       "saved store; objtool restore 20261213T162001.000001Z shelf/o gives the old store back\n"},
       {"a wait too long, the picture not kept", objtool::SaveLines(waited),
        "objtool: objects: another save did not end within 10 s; the picture could not be kept "
        "either: could not open its folder: No such file or directory\n"},
       {"a restore that failed", objtool::SaveLines(kept, true),
        "objtool: shelf/o: not restored: is a directory; the picture is kept in the history: "
-       "objtool restore 1 shelf/o\n"},
+       "objtool restore 20261213T162001.123456Z shelf/o\n"},
       {"a clean save", objtool::SaveLines(SaveReport{}), ""},
       {"waiting", objtool::WaitingLine("shelf/o"),
        "objtool: waiting for another save of shelf/o\u2026\n"},
@@ -194,17 +213,20 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   WriteFileOrDie("shelf/o", "1\n2\nx\n");
   ToolRun run = RunTool({"import", "wall", "p.png", "shelf/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err,
-            "objtool: shelf/o: reading stopped at line 3, so the text from there on is not in the "
-            "saved store; objtool restore 1 shelf/o gives the old store back\n");
+  const std::string stamp = R"(\d{8}T\d{6}\.\d{6}Z)";
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("objtool: shelf/o: reading stopped at line 3, so the text from there on "
+                          "is not in the saved store; objtool restore " + stamp +
+                          " shelf/o gives the old store back\n")))
+      << run.err;
   // giving it back keeps that text, so nothing is said to be dropped; the
   // entry is one that objtool check finds faults in, and that is said
   run = RunTool({"restore", "1", "shelf/o"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(std::regex_match(
       run.err, std::regex("objtool: shelf/o: restored, but the entry \\d{8}T\\d{6}\\.\\d{6}Z-before-save "
-                          "is damaged \\(2 problems that objtool check finds\\); objtool restore 1 "
-                          "shelf/o undoes the restore\n")))
+                          "is damaged \\(2 problems that objtool check finds\\); objtool restore " +
+                          stamp + " shelf/o undoes the restore\n")))
       << run.err;
   EXPECT_EQ(ReadFileOrDie("shelf/o"), "1\n2\nx\n");
 
@@ -230,9 +252,10 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   ASSERT_EQ(mkdir("objects", 0755), 0);
   run = RunTool({"import", "wall", "p.png"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err,
-            "objtool: objects: is a directory; the picture is kept in the history: objtool "
-            "restore 1\n");
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("objtool: objects: is a directory; the picture is kept in the history: "
+                          "objtool restore " + stamp + "\n")))
+      << run.err;
   ASSERT_EQ(rmdir("objects"), 0);
 
   // a history that cannot be written

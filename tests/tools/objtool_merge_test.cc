@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/store_history.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "tools/git_fixtures.h"
@@ -235,10 +236,10 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
         "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
         "instead:\n"
         "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore " +
-        in_conflicts_entry + " " + store +
+        EntryStamp(in_conflicts_entry) + " " + store +
         "\n"
         "objects: theirs whole (with --kind K only its picture K): objtool restore " +
-        whole[0] + " " + store + "\n";
+        EntryStamp(whole[0]) + " " + store + "\n";
     EXPECT_EQ(run.out, expected);
   }
 }

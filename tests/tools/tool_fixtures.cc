@@ -259,6 +259,18 @@ std::string WithTextChunk(std::string png, size_t length, bool after_data) {
   return png;
 }
 
+std::string WithKeywordText(std::string png, const std::string& keyword, const std::string& text) {
+  const std::string data = keyword + std::string(1, '\0') + text;
+  std::string chunk(12 + data.size(), '\0');
+  PutBigEndian(&chunk, 0, static_cast<uint32_t>(data.size()));
+  chunk.replace(4, 4 + data.size(), "tEXt" + data);
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.data() + 4),
+                          static_cast<uInt>(data.size() + 4));
+  PutBigEndian(&chunk, 8 + data.size(), static_cast<uint32_t>(crc));
+  png.insert(33, chunk);  // after the signature and IHDR
+  return png;
+}
+
 RawPng ReadRawPng(const std::string& path) {
   RawPng raw;
   std::vector<png_byte> bytes;
