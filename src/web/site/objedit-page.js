@@ -9,9 +9,6 @@ var Module = window.Module || {};
 
 const kWidth = 640;
 const kHeight = 480;
-// the store and its history, as web_main.cc mounts them
-const kStorePath = "/home/objedit/objects";
-
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
 const lines = document.getElementById("lines");
@@ -206,11 +203,16 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-document.getElementById("download-objects").addEventListener("click", () => {
+// the store as the browser's storage holds it now, whichever tab saved it
+document.getElementById("download-objects").addEventListener("click", async () => {
   let bytes;
   try {
-    bytes = Module.FS.readFile(kStorePath);
+    bytes = await Module.objeditStorage.readStored("objects");
   } catch (error) {
+    setStatus(`The browser's storage could not be read (${error.name}): ${error.message}.`);
+    return;
+  }
+  if (!bytes) {
     setStatus("There is no store yet: save a picture first.");
     return;
   }
@@ -290,6 +292,29 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   if (answer.text) showLine(answer.text.trim());
   showKept();
 });
+
+// ---- the browser's storage failing (browser_storage.js): one line, and
+// the picture on screen offered as a store to download
+
+const pictureButton = document.createElement("button");
+pictureButton.id = "download-picture";
+pictureButton.type = "button";
+pictureButton.textContent = "Download the picture";
+pictureButton.hidden = true;
+statusLine.before(pictureButton);
+pictureButton.addEventListener("click", () => {
+  const bytes = Module.objeditStorage.pictureFile();
+  if (!bytes) {
+    setStatus("There is no picture to download yet.");
+    return;
+  }
+  download(bytes, "objects", "application/octet-stream");
+  canvas.focus();
+});
+Module.objeditStorageNotice = (text, offerPicture) => {
+  setStatus(text);
+  pictureButton.hidden = !offerPicture;
+};
 
 // ---- offline after one visit: the service worker keeps the page's files
 
