@@ -39,8 +39,9 @@ Module.objeditStorage = (() => {
   // file in memory as it was then (null for a record never read in: a
   // damaged one), and `remote`, the record's timestamp.
   const known = new Map();
-  // The newest picture this tab kept (a history entry of a picture), for
-  // the page to offer when the storage fails.
+  // The bytes of the newest picture this tab wrote (a history entry of a
+  // picture, or the store a save wrote), for the page to offer when the
+  // storage fails; kept here, as a failed write may leave no file.
   let lastPicture = null;
   // one task on the storage at a time, in order
   let queue = Promise.resolve();
@@ -235,8 +236,10 @@ Module.objeditStorage = (() => {
     FS.chmod(path, record.mode & 0o7777);
   }
 
+  // A history entry of a picture, or the new store a save is writing.
   function isPicture(path) {
-    return /\/history\/[^/]+\/[^/]*-(unsaved|discarded)(-[a-z]+)?$/.test(path);
+    return /\/history\/[^/]+\/[^/]*-(unsaved|discarded)(-[a-z]+)?$/.test(path) ||
+           /\/\.objects\.new-[^/]*$/.test(path);
   }
 
   // ---- reading in what others changed
@@ -306,7 +309,7 @@ Module.objeditStorage = (() => {
       const record = { timestamp: new Date(stamp), mode: file.mode };
       if (!file.folder) record.contents = FS.readFile(path);
       puts.push({ path, record, stamp, signature: file.signature });
-      if (isPicture(path)) lastPicture = path;
+      if (isPicture(path)) lastPicture = record.contents;
     }
     const removals = [];
     for (const path of known.keys()) {
@@ -401,16 +404,16 @@ Module.objeditStorage = (() => {
         record.contents.byteOffset, record.contents.byteLength) : null;
     },
 
-    // The picture on screen as a store, as this tab last kept it (in all
-    // three places), else the store in memory; null for none.
+    // The picture on screen as a store, as this tab last wrote it (alone
+    // in all three places, or in the store it was saved into), else the
+    // store in memory; null for none.
     pictureFile() {
-      for (const path of [lastPicture, `${root}/objects`]) {
-        if (!path) continue;
-        try {
-          return FS.readFile(path);
-        } catch (error) { /* removed meanwhile */ }
+      if (lastPicture) return lastPicture;
+      try {
+        return FS.readFile(`${root}/objects`);
+      } catch (error) {
+        return null;
       }
-      return null;
     },
   };
 })();
