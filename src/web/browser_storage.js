@@ -309,7 +309,7 @@ Module.objeditStorage = (() => {
       const record = { timestamp: new Date(stamp), mode: file.mode };
       if (!file.folder) record.contents = FS.readFile(path);
       puts.push({ path, record, stamp, signature: file.signature });
-      if (isPicture(path)) lastPicture = record.contents;
+      if (isPicture(path) && !api.servingPage) lastPicture = record.contents;
     }
     const removals = [];
     for (const path of known.keys()) {
@@ -352,7 +352,11 @@ Module.objeditStorage = (() => {
   }
   if (typeof window !== "undefined") window.addEventListener("focus", () => { stale = true; });
 
-  return {
+  const api = {
+    // Set while the program serves one of the page's buttons (an upload, a
+    // restore): the stores those write are not the picture on screen.
+    servingPage: false,
+
     // Makes the home folder and reads in what the storage keeps: 0, or a
     // failure code.
     mount(folder) {
@@ -416,4 +420,5 @@ Module.objeditStorage = (() => {
       }
     },
   };
+  return api;
 })();

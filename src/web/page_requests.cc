@@ -35,6 +35,12 @@ EM_ASYNC_JS(void, CatchUpWithStorage, (), {
   if (Module.objeditStorage) await Module.objeditStorage.catchUp(true);
 });
 
+// Tells the storage that what is written now is the page's doing, not
+// the picture on screen's.
+EM_JS(void, ServingPage, (int serving), {
+  if (Module.objeditStorage) Module.objeditStorage.servingPage = !!serving;
+});
+
 page_requests::Handler g_handler = nullptr;
 
 }  // namespace
@@ -51,7 +57,9 @@ void Serve() {
     std::vector<char> bytes(static_cast<size_t>(size) + 1);
     PageRequestRead(verb, sizeof verb, argument, sizeof argument, bytes.data());
     CatchUpWithStorage();
+    ServingPage(1);
     const Reply reply = g_handler(verb, argument, std::string(bytes.data(), size));
+    ServingPage(0);
     PageRequestAnswer(reply.ok, reply.text.c_str());
   }
 }

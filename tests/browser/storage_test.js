@@ -57,7 +57,7 @@ async function storedFiles(page) {
       transaction.objectStore("FILE_DATA").openCursor().onsuccess = (event) => {
         const cursor = event.target.result;
         if (!cursor) return;
-        if (cursor.value && cursor.value.contents)
+        if (cursor.value && ArrayBuffer.isView(cursor.value.contents))
           files[cursor.key] = new TextDecoder().decode(cursor.value.contents);
         cursor.continue();
       };
@@ -152,19 +152,27 @@ async function cdp(page, method, params) {
 const origin = () => new URL(shared.url).origin;
 
 // Sets the origin's quota to one byte, and waits until the browser applies
-// it: until a write of a database of its own is refused as over the quota.
+// it: until a write to the page's database (under a key outside its files)
+// is refused as over the quota. Chromium applies it only to an origin that
+// has written nothing yet in this run.
 async function fillStorage(page) {
   await cdp(page, "Storage.overrideQuotaForOrigin", { origin: origin(), quotaSize: 1 });
   await page.waitForFunction(() => new Promise((resolve) => {
-    const request = indexedDB.open("quota-probe");
-    request.onupgradeneeded = () => request.result.createObjectStore("probe");
-    request.onsuccess = () => {
-      const transaction = request.result.transaction("probe", "readwrite");
-      transaction.objectStore("probe").put(new Uint8Array(4096), "probe");
-      transaction.oncomplete = () => resolve(false);
-      transaction.onabort = () => resolve(transaction.error && transaction.error.name === "QuotaExceededError");
-    };
+    const request = indexedDB.open("/home/objedit");
     request.onerror = () => resolve(false);
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction("FILE_DATA", "readwrite");
+      transaction.objectStore("FILE_DATA").put(new Uint8Array(4096), `/quota-probe/${Math.random()}`);
+      transaction.oncomplete = () => {
+        db.close();
+        resolve(false);
+      };
+      transaction.onabort = () => {
+        db.close();
+        resolve(transaction.error && transaction.error.name === "QuotaExceededError");
+      };
+    };
   }), { timeout: kWait, polling: 200 });
 }
 
@@ -330,10 +338,10 @@ test("with the storage full, a stroke, a key and a save each answer within secon
   const browser = await launch(path.join(work, "profile-full"));
   try {
     const s = await openTab(browser);
-    await newPicture(s);
-    await stroke(s, "red", 1, 0);  // kept while there is room
     await fillStorage(s.page);
-    await within(5000, stroke(s, "red", 2, 0), "the stroke");
+    await newPicture(s);
+    await within(5000, stroke(s, "red", 1, 0), "the stroke");
+    await stroke(s, "red", 2, 0);
     await s.page.waitForFunction(() => /full/.test(document.getElementById("status").textContent),
                                  { timeout: 5000 });
     await within(5000, s.key("a"), "the key");  // the save dialog waits for input
@@ -348,6 +356,8 @@ test("with the storage full, a stroke, a key and a save each answer within secon
     assert.match(lines, /objedit: .*(space|full)/i, `the save's line: ${lines}`);
     assert.equal(await s.page.$eval("#download-picture", (button) => button.hidden), false,
                  "no button offers the picture");
+    assert.match(await within(5000, upload(s.page, "objects", kFirstStore), "the upload"),
+                 /^objedit: the upload of objects failed: .*No space left on device/);
     const downloads = fs.mkdtempSync(path.join(work, "downloads."));
     const bytes = await download(s.page, downloads, "#download-picture", "objects");
     // the picture alone in all three places, or in the wall's place of the store
@@ -384,6 +394,60 @@ test("the storage cleared while a picture is edited: the next save works without
     cells[3 * 12 + 3] = kColours.yellow;
     const files = await storedFiles(s.page);
     assert.equal(files[kStorePath], store({ floor: cells }), `the store:\n${describe(files)}`);
+  } finally {
+    await end(browser);
+  }
+});
+
+test("uploads follow the reader: a CR LF store is taken with check's note, a PNG is not a " +
+     "store, a large refused file leaves no memory taken, and a damaged entry of the storage " +
+     "is named and blocks no upload", async () => {
+  const browser = await launch(path.join(work, "profile-uploads"));
+  try {
+    const s = await openTab(browser);
+    assert.equal(await upload(s.page, "objects", kFirstStore), "objedit: objects is now the store");
+    const crlf = kFirstStore.replace(/\n/g, "\r\n");
+    assert.equal(await upload(s.page, "objects.txt", crlf),
+                 "objedit: objects.txt is now the store; objtool check notes line 1: CR LF line " +
+                 "end; the editor ends lines with LF only (and 575 more)");
+    let files = await storedFiles(s.page);
+    assert.equal(files[kStorePath], crlf, "the store is the file as chosen");
+
+    const png = Buffer.concat([Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"), Buffer.alloc(64)]);
+    assert.match(await upload(s.page, "sheet.png", png), /^objedit: cannot open sheet\.png: not a store \(/);
+    const short = kFirstStore.split("\n").slice(0, 300).join("\n") + "\nwall\n";
+    assert.match(await upload(s.page, "short", short),
+                 /^objedit: cannot open short: not a whole store, only 300 of the 576 values can be read \(line 301: "wall" is not a number/);
+
+    const heap = () => s.page.evaluate(() => Module.HEAPU8.length);
+    const before = await heap();
+    assert.match(await upload(s.page, "large", Buffer.alloc(32 << 20, "x")), /not a store/);
+    const after = await heap();
+    assert.ok(after - before < (1 << 20), `the program's memory grew from ${before} to ${after} bytes`);
+
+    // an entry of the history no file: named at the next start, and no obstacle
+    const folder = Object.keys(files).find((key) => /\/history\/[^/]+\/store-path$/.test(key))
+      .replace(/\/store-path$/, "");
+    const damaged = `${folder}/20200101T000000.000000Z-before-save`;
+    await s.page.evaluate((key) => new Promise((resolve) => {
+      const request = indexedDB.open("/home/objedit");
+      request.onsuccess = () => {
+        const transaction = request.result.transaction("FILE_DATA", "readwrite");
+        transaction.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100600, contents: "1\n2\n" }, key);
+        transaction.oncomplete = () => {
+          request.result.close();
+          resolve();
+        };
+      };
+    }), damaged);
+    await s.page.reload();
+    await s.page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+    await settled(s.page);
+    const lines = await s.page.$eval("#lines", (element) => element.textContent);
+    assert.ok(lines.includes(`damaged entry, left out: ${damaged}`), lines);
+    assert.equal(await upload(s.page, "objects", kFirstStore), "objedit: objects is now the store");
+    files = await storedFiles(s.page);
+    assert.equal(files[kStorePath], kFirstStore, "the store after the upload");
   } finally {
     await end(browser);
   }

@@ -243,11 +243,21 @@ function ask(verb, argument = "", bytes = new Uint8Array(0)) {
 // takes it; the store it replaces is kept in the history first
 const chooser = document.getElementById("open-objects-file");
 document.getElementById("open-objects").addEventListener("click", () => chooser.click());
+let uploads = 0;
 chooser.addEventListener("change", async () => {
   const file = chooser.files[0];
   chooser.value = "";
   if (!file) return;
-  const answer = await ask("open", file.name, new Uint8Array(await file.arrayBuffer()));
+  // into objedit's files in memory, which it reads a piece at a time and
+  // removes: a large file never grows the program's own memory
+  const upload = `/tmp/upload-${++uploads}`;
+  try {
+    Module.FS.writeFile(upload, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
+  } catch (error) {
+    showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
+    return;
+  }
+  const answer = await ask("open", `${upload} ${file.name}`);
   if (answer.text) showLine(answer.text);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
