@@ -317,13 +317,24 @@ Module.objeditStorage = (() => {
     }
     if (puts.length === 0 && removals.length === 0) return;
     puts.sort((a, b) => (a.path < b.path ? -1 : 1));
-    await transact("readwrite", (store) => {
+    const writing = transact("readwrite", (store) => {
       for (const put of puts) store.put(put.record, put.path);
       for (const path of removals) store.delete(path);
-    }, durability);
-    for (const put of puts) known.set(put.path, { local: put.signature, remote: put.stamp });
-    for (const path of removals) known.delete(path);
-    if (channel) channel.postMessage("changed");
+    }, durability).then(() => {
+      for (const put of puts) known.set(put.path, { local: put.signature, remote: put.stamp });
+      for (const path of removals) known.delete(path);
+      if (channel) channel.postMessage("changed");
+    });
+    if (puts.length === 0 && durability !== "strict") {
+      // Removals alone, not to be flushed (the unsaved entry a newer one
+      // replaced, or one whose picture is saved): the program goes on at
+      // once, and IndexedDB runs every later transaction after this one. A
+      // kill in between leaves the old entry as well, as on Linux a crash
+      // between the rename and the removal does.
+      writing.catch(tellFailure);
+      return;
+    }
+    await writing;
   }
 
   function failureCode(error) {
