@@ -1,6 +1,6 @@
 // The few file system calls in which the places objedit runs differ: Linux
-// and the browser (whose files live in memory until they are copied to its
-// storage). Exactly one implementation is linked.
+// and the browser (whose files live in memory until they are written to
+// its storage). Exactly one implementation is linked.
 #pragma once
 
 #include <sys/types.h>
@@ -31,8 +31,8 @@ int TryLockFolder(int dir);
 // Lets go of the lock TryLockFolder took on `dir`.
 void UnlockFolder(int dir);
 
-// For a file put in place without a flush: makes it outlive the program,
-// its crash included (not the machine's): 0, or -1 with errno. On Linux
-// the kernel keeps it already; the browser keeps only what is copied to
-// its storage.
+// For a file put in place, or removed, without a flush: makes that change
+// of the folder `dir` outlive the program, its crash included (not the
+// machine's): 0, or -1 with errno. On Linux the kernel keeps it already;
+// the browser keeps only what is written to its storage.
 int OutliveProgram(int dir);

@@ -1,10 +1,13 @@
-// The browser: files live in memory (emscripten's file system) and are
-// durable only once copied to the browser's storage (IndexedDB) by
-// FS.syncfs. A flush therefore copies everything to that storage and waits
-// until it is there; a failure of the copy is the flush's failure.
+// The browser: files live in memory (emscripten's file system) and outlive
+// the tab only once written to the browser's storage (IndexedDB) by the
+// page's storage module (Module.objeditStorage, src/web/browser_storage.js),
+// which writes only what this tab changed, each file its own record. A
+// flush therefore writes the changes and waits until they are stored; a
+// failure of the write is the flush's failure: ENOSPC when the storage is
+// full, EIO otherwise. Every wait on the storage ends, within seconds.
 //
 // A save's lock is the Web Locks API's, shared by the page's tabs; each tab
-// holds the files in memory, so the lock reads them again from storage.
+// holds the files in memory, so the lock reads in what other tabs stored.
 //
 // A tab runs objedit on one thread: nothing renames between the look and
 // the rename, so a rename that must not replace looks first.
@@ -19,17 +22,22 @@
 
 namespace {
 
-// 0 once the files in memory are in the browser's storage, else -1.
-// Returns at once on a page that mounted no storage (Module.objeditStorage).
-EM_ASYNC_JS(int, CopyToStorage, (), {
+// The codes of the storage module.
+constexpr int kStored = 0;
+constexpr int kStorageFull = 1;
+
+// Writes this tab's changes to the browser's storage: kStored once they
+// are there (flushed to the disk when `durable`), else a failure code.
+// Done at once on a page without the storage module.
+EM_ASYNC_JS(int, WriteToStorage, (int durable), {
   if (!Module.objeditStorage) return 0;
-  return await Module.objeditStorage.save();
+  return await Module.objeditStorage.save(!!durable);
 });
 
 // The lock of the store's folder, one for the page's origin (its tabs
-// share one home folder): 1 once taken and the files read again from the
-// browser's storage, 0 while another tab holds it, -1 when the files could
-// not be read. Held until ReleaseLock.
+// share one home folder): 1 once taken and what other tabs stored read in,
+// 0 while another tab holds it, -1 when the storage could not be read.
+// Held until ReleaseLock.
 EM_ASYNC_JS(int, TakeLock, (), {
   if (!navigator.locks) return 1;
   const taken = await new Promise((resolve) => {
@@ -46,6 +54,7 @@ EM_ASYNC_JS(int, TakeLock, (), {
   if (!Module.objeditStorage) return 1;
   if (await Module.objeditStorage.load() == 0) return 1;
   Module.objeditReleaseLock();
+  Module.objeditReleaseLock = null;
   return -1;
 });
 
@@ -54,9 +63,10 @@ EM_JS(void, ReleaseLock, (), {
   Module.objeditReleaseLock = null;
 });
 
-int CopyOrFail() {
-  if (CopyToStorage() == 0) return 0;
-  errno = EIO;
+int Store(bool durable) {
+  const int stored = WriteToStorage(durable ? 1 : 0);
+  if (stored == kStored) return 0;
+  errno = stored == kStorageFull ? ENOSPC : EIO;
   return -1;
 }
 
@@ -72,7 +82,8 @@ int RenameNoReplace(int dir, const char* from, const char* to) {
   return renameat(dir, from, dir, to);
 }
 
-// memory is taken as the bytes are written; there is no disk to run out of
+// memory is taken as the bytes are written; the storage's room is known
+// only when they are stored, and a flush that finds it full fails
 int ReserveSpace(int, off_t) { return 0; }
 
 int TryLockFolder(int) {
@@ -84,8 +95,8 @@ int TryLockFolder(int) {
 
 void UnlockFolder(int) { ReleaseLock(); }
 
-int FlushFile(int) { return CopyOrFail(); }
+int FlushFile(int) { return Store(true); }
 
-int FlushFolder(int) { return CopyOrFail(); }
+int FlushFolder(int) { return Store(true); }
 
-int OutliveProgram(int) { return CopyOrFail(); }
+int OutliveProgram(int) { return Store(false); }

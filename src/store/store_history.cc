@@ -713,7 +713,10 @@ bool StoreHistory::KeepUnsaved(const EntryContent& content, int kind, std::strin
                    false, name, &entry, failure)) {
     return false;
   }
-  if (!name->empty()) unlinkat(dir_, name->c_str(), 0);
+  if (!name->empty()) {
+    unlinkat(dir_, name->c_str(), 0);
+    OutliveProgram(dir_);  // in the browser, the removal too must reach its storage
+  }
   *name = entry;
   return true;
 }
@@ -723,5 +726,6 @@ bool StoreHistory::Remove(const std::string& name, Failure* failure) {
     *failure = MakeFailure(Step::kHistory, folder_ + "/" + name, errno, "could not remove the entry");
     return false;
   }
+  OutliveProgram(dir_);  // in the browser, the removal too must reach its storage
   return true;
 }

@@ -22,8 +22,24 @@ EM_JS(void, PageRequestAnswer, (int ok, const char* text), {
   Module.objeditPage.answer(!!ok, UTF8ToString(text));
 });
 
-// Suspends the run until the page has a request or input.
-EM_ASYNC_JS(void, PageWaitForRequest, (), { await Module.objeditPage.waitForInput(); });
+// Suspends the run until the page has a request or input; then reads in
+// what other tabs stored meanwhile.
+EM_ASYNC_JS(void, PageWaitForRequest, (), {
+  await Module.objeditPage.waitForInput();
+  if (Module.objeditStorage) await Module.objeditStorage.catchUp(false);
+});
+
+// Reads in what other tabs stored, so that a request reads the store and
+// its history as they are now.
+EM_ASYNC_JS(void, CatchUpWithStorage, (), {
+  if (Module.objeditStorage) await Module.objeditStorage.catchUp(true);
+});
+
+// Tells the storage that what is written now is the page's doing, not
+// the picture on screen's.
+EM_JS(void, ServingPage, (int serving), {
+  if (Module.objeditStorage) Module.objeditStorage.servingPage = !!serving;
+});
 
 page_requests::Handler g_handler = nullptr;
 
@@ -40,7 +56,10 @@ void Serve() {
     char argument[256] = "";
     std::vector<char> bytes(static_cast<size_t>(size) + 1);
     PageRequestRead(verb, sizeof verb, argument, sizeof argument, bytes.data());
+    CatchUpWithStorage();
+    ServingPage(1);
     const Reply reply = g_handler(verb, argument, std::string(bytes.data(), size));
+    ServingPage(0);
     PageRequestAnswer(reply.ok, reply.text.c_str());
   }
 }

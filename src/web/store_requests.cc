@@ -9,30 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "screens/objedit_lines.h"
 #include "files/byte_source.h"
 #include "store/store.h"
 #include "store/store_reader.h"
 #include "tools/history_commands.h"
-#include "tools/store_check.h"
+#include "web/store_upload.h"
 
 namespace {
-
-// `argument` is the file's name. A file whose text is not a store as
-// objedit writes it is refused with its first problem; otherwise it
-// replaces the store, which its history keeps first.
-page_requests::Reply OpenChosenStore(const std::string& name, const std::string& bytes) {
-  const StoreCheck check = CheckStoreText(bytes);
-  if (check.problem_count > 0) {
-    std::string line = "objedit: cannot open " + name + ": it is no objects store";
-    if (!check.problems.empty())
-      line += " (line " + std::to_string(check.problems[0].line) + ": " + check.problems[0].what + ")";
-    return {false, line};
-  }
-  const SaveReport report = ReplaceStoreAt(kStoreName, bytes);
-  const std::string message = SaveMessage(report);
-  return {report.saved(), message.empty() ? "objedit: " + name + " is now the store" : message};
-}
 
 // "N" or "N KIND" (wall, floor, player): the entry N put back, whole or as
 // that kind's picture.
@@ -53,6 +36,7 @@ page_requests::Reply Restore(const std::string& argument) {
 // 48 x 12 colours 0 to 15, row by row, as numbers for the page to draw.
 page_requests::Reply Sheet() {
   const int fd = open(kStoreName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return {false, "objedit: there is no store yet: save a picture first"};
   if (fd < 0) return {false, std::string("objedit: no sheet: ") + std::strerror(errno)};
   StorePictures pictures{};
   ByteSource source(fd, 0);
@@ -79,8 +63,13 @@ page_requests::Reply Sheet() {
 }  // namespace
 
 page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
-                                       const std::string& bytes) {
-  if (verb == "open") return OpenChosenStore(argument, bytes);
+                                       const std::string& /*bytes*/) {
+  if (verb == "open") {
+    // "FILE NAME": the chosen file in memory, and its name
+    const size_t space = argument.find(' ');
+    if (space == std::string::npos) return {false, "objedit: the page's upload names no file"};
+    return OpenChosenStore(argument.substr(0, space), argument.substr(space + 1));
+  }
   if (verb == "history") {
     TextGathered out, err;
     const int status = RunHistory(kStoreName, true, out, err);

@@ -1,5 +1,6 @@
-// The page's requests on the store: "open" (a file's bytes, named by the
-// argument), "sheet", "history", and "restore" ("N" or "N KIND").
+// The page's requests on the store: "open" ("FILE NAME": a chosen file the
+// page put in memory, and its name), "sheet", "history", and "restore" ("N"
+// or "N KIND").
 #pragma once
 
 #include <string>

@@ -50,8 +50,12 @@ EM_JS(int, PageTakeKey, (), { return Module.objeditPage.takeKey(); });
 
 EM_JS(int, PageInputWaiting, (), { return Module.objeditPage.inputWaiting() ? 1 : 0; });
 
-// Suspends the run until the page has input for it.
-EM_ASYNC_JS(void, PageWaitForInput, (), { await Module.objeditPage.waitForInput(); });
+// Suspends the run until the page has input for it; then reads in what
+// other tabs stored meanwhile, so that what the screens read is current.
+EM_ASYNC_JS(void, PageWaitForInput, (), {
+  await Module.objeditPage.waitForInput();
+  if (Module.objeditStorage) await Module.objeditStorage.catchUp(false);
+});
 
 EM_JS(double, PageNow, (), { return performance.now(); });
 

@@ -21,25 +21,12 @@ namespace {
 // The home folder: the store, and the history under .local/state.
 constexpr char kHome[] = "/home/objedit";
 
-// Mounts the browser's storage at `home` and copies what it keeps into
-// memory; sets Module.objeditStorage: its save copies memory back and its
-// load copies the storage in again (for a save under the lock, after other
-// tabs saved), each resolving to 0 once done (-1 on failure). 0, or -1 when
-// the storage could not be read.
+// Makes the home folder `home` and reads into it what the browser's
+// storage keeps (src/web/browser_storage.js, which from then on writes
+// each change of this tab back). 0, or a failure code when the storage
+// could not be read.
 EM_ASYNC_JS(int, MountStorage, (const char* home), {
-  const folder = UTF8ToString(home);
-  FS.mkdirTree(folder);
-  FS.mount(IDBFS, {}, folder);
-  const sync = (populate) => new Promise((resolve) => {
-    FS.syncfs(populate, (error) => resolve(error ? -1 : 0));
-  });
-  // one copy at a time, in order: a save waits for the copy before it
-  let last = Promise.resolve(0);
-  Module.objeditStorage = {
-    save: () => (last = last.then(() => sync(false))),
-    load: () => (last = last.then(() => sync(true))),
-  };
-  return await Module.objeditStorage.load();
+  return await Module.objeditStorage.mount(UTF8ToString(home));
 });
 
 // `saved_as`: the kind's name, or "" when nothing was saved.

@@ -149,7 +149,7 @@ test("a file that is no store is refused with a line, and the store stays as it 
     await page.waitForFunction(() => document.getElementById("lines").textContent !== "",
                                { timeout: kWait });
     const line = await page.$eval("#lines", (element) => element.textContent);
-    assert.match(line, /^objedit: cannot open picture\.txt: it is no objects store/, line);
+    assert.match(line, /^objedit: cannot open picture\.txt: not a store/, line);
     const after = await page.evaluate(() => Array.from(Module.FS.readFile("/home/objedit/objects")));
     assert.deepEqual(after, before, "the store changed");
   } finally {

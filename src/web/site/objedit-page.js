@@ -9,9 +9,6 @@ var Module = window.Module || {};
 
 const kWidth = 640;
 const kHeight = 480;
-// the store and its history, as web_main.cc mounts them
-const kStorePath = "/home/objedit/objects";
-
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
 const lines = document.getElementById("lines");
@@ -256,11 +253,16 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-document.getElementById("download-objects").addEventListener("click", () => {
+// the store as the browser's storage holds it now, whichever tab saved it
+document.getElementById("download-objects").addEventListener("click", async () => {
   let bytes;
   try {
-    bytes = Module.FS.readFile(kStorePath);
+    bytes = await Module.objeditStorage.readStored("objects");
   } catch (error) {
+    setStatus(`The browser's storage could not be read (${error.name}): ${error.message}.`);
+    return;
+  }
+  if (!bytes) {
     setStatus("There is no store yet: save a picture first.");
     return;
   }
@@ -291,11 +293,21 @@ function ask(verb, argument = "", bytes = new Uint8Array(0)) {
 // takes it; the store it replaces is kept in the history first
 const chooser = document.getElementById("open-objects-file");
 document.getElementById("open-objects").addEventListener("click", () => chooser.click());
+let uploads = 0;
 chooser.addEventListener("change", async () => {
   const file = chooser.files[0];
   chooser.value = "";
   if (!file) return;
-  const answer = await ask("open", file.name, new Uint8Array(await file.arrayBuffer()));
+  // into objedit's files in memory, which it reads a piece at a time and
+  // removes: a large file never grows the program's own memory
+  const upload = `/tmp/upload-${++uploads}`;
+  try {
+    Module.FS.writeFile(upload, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
+  } catch (error) {
+    showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
+    return;
+  }
+  const answer = await ask("open", `${upload} ${file.name}`);
   if (answer.text) showLine(answer.text);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
@@ -340,6 +352,29 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   if (answer.text) showLine(answer.text.trim());
   showKept();
 });
+
+// ---- the browser's storage failing (browser_storage.js): one line, and
+// the picture on screen offered as a store to download
+
+const pictureButton = document.createElement("button");
+pictureButton.id = "download-picture";
+pictureButton.type = "button";
+pictureButton.textContent = "Download the picture";
+pictureButton.hidden = true;
+statusLine.before(pictureButton);
+pictureButton.addEventListener("click", () => {
+  const bytes = Module.objeditStorage.pictureFile();
+  if (!bytes) {
+    setStatus("There is no picture to download yet.");
+    return;
+  }
+  download(bytes, "objects", "application/octet-stream");
+  canvas.focus();
+});
+Module.objeditStorageNotice = (text, offerPicture) => {
+  setStatus(text);
+  pictureButton.hidden = !offerPicture;
+};
 
 // ---- offline after one visit: the service worker keeps the page's files
 

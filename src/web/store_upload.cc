@@ -1,0 +1,78 @@
+#include "web/store_upload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/byte_source.h"
+#include "screens/objedit_lines.h"
+#include "store/store.h"
+#include "store/store_reader.h"
+#include "tools/store_check.h"
+
+namespace {
+
+// "line 3: WHAT", the first of the check's notes, and how many more.
+std::string Notes(const StoreCheck& check) {
+  if (check.problems.empty()) return "";
+  const StoreProblem& first = check.problems[0];
+  std::string notes = "line " + std::to_string(first.line) + ": " + first.what;
+  const uint64_t more = check.problem_count - 1;
+  if (more > 0) notes += " (and " + std::to_string(more) + (more == 1 ? " more)" : " more)");
+  return notes;
+}
+
+// The file removed when the request ends, whichever way it ends.
+struct RemovedAtEnd {
+  const std::string& path;
+  int fd;
+  ~RemovedAtEnd() {
+    if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+// The editor's reader decides: a file it reads all 576 values from is a
+// store, whatever else `objtool check` notes in it (CR LF line ends, several
+// numbers on a line, …), and the notes are told; a file it reads no value
+// from is not a store; one it reads only in part would lose pictures, and
+// is refused with the problem where the reading stops.
+page_requests::Reply OpenChosenStore(const std::string& file, const std::string& name) {
+  const RemovedAtEnd upload{file, open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  const std::string failed = "objedit: the upload of " + name + " failed: ";
+  if (upload.fd < 0) return {false, failed + std::strerror(errno)};
+
+  StoreCheck check;
+  {
+    ByteSource source(upload.fd, 0);
+    check = CheckStoreFile(source);
+    if (source.read_error() != 0) return {false, failed + std::strerror(source.read_error())};
+  }
+  int values = 0;
+  {
+    ByteSource source(upload.fd, 0);
+    StoreReader reader(source);
+    StorePictures pictures{};
+    values = ReadStorePictures(reader, &pictures);
+  }
+  const std::string notes = Notes(check);
+  if (values == 0)
+    return {false, "objedit: cannot open " + name + ": not a store" +
+                       (notes.empty() ? "" : " (" + notes + ")")};
+  if (values < kStoreIntegers)
+    return {false, "objedit: cannot open " + name + ": not a whole store, only " +
+                       std::to_string(values) + " of the " + std::to_string(kStoreIntegers) +
+                       " values can be read (" + notes + ")"};
+
+  const SaveReport report = ReplaceStoreFrom(kStoreName, upload.fd);
+  if (!report.saved()) return {false, failed + PathAndReason(*report.failure)};
+  std::string lines = "objedit: " + name + " is now the store";
+  if (!notes.empty()) lines += "; objtool check notes " + notes;
+  const std::string warnings = SaveMessage(report);
+  if (!warnings.empty()) lines += "\n" + warnings;
+  return {true, lines};
+}
