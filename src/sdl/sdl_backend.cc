@@ -373,10 +373,10 @@ void Drain() {
     console_terminal::ShowTerminal(terminal);
 }
 
-// Drains only when the queue holds nothing the caller could take: what
-// is queued came first, and newer input is read once it is taken.
+// Drains only when the queue holds nothing: what is queued came first,
+// and newer input is read once it is taken.
 void DrainWhenEmpty() {
-  if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
+  if (!g_input.HasInput()) Drain();
 }
 
 
@@ -464,7 +464,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (g_repaint && !g_away) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_failed && !StopSignal() && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_failed && !StopSignal() && !g_input.HasInput()) {
     if (g_away) {
       // another terminal is shown: only a signal or the way back wakes
       g_console.WaitForInput(-1, {StopSignalFd(), console_terminal::SwitchRequestFd()});
@@ -496,7 +496,7 @@ bool TakeKey(int* key) {
 
 bool InputWaiting() {
   if (!Showing()) return false;
-  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  if (g_input.HasInput()) return true;
   if (g_away) return false;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and

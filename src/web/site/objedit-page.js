@@ -42,8 +42,10 @@ function setStatus(text) { statusLine.textContent = text; }
 
 // ---- input, kept until objedit's polls take it
 
-const mouseEvents = [];
-const keys = [];
+// Mouse events ({x, y, button}) and keys ({key}) wait in one queue, in the
+// order they happened; each take takes only the oldest, so a key waits
+// until every mouse event before it is taken, and the other way round.
+const input = [];
 let wake = null;       // resolves objedit's wait for input
 let waiting = null;    // resolves the page's own wait for objedit to wait (tests)
 let mouseClosed = false;
@@ -68,10 +70,11 @@ function screenPixel(event) {
 function addMouse(event, button) {
   if (mouseClosed || !screenOpen) return;
   const at = screenPixel(event);
-  const last = mouseEvents[mouseEvents.length - 1];
+  const last = input[input.length - 1];
   // a motion to the pixel the last waiting event is at adds nothing
-  if (last && last.x === at.x && last.y === at.y && last.button === button) return;
-  mouseEvents.push({ x: at.x, y: at.y, button });
+  if (last && last.key === undefined && last.x === at.x && last.y === at.y &&
+      last.button === button) return;
+  input.push({ x: at.x, y: at.y, button });
   woke();
 }
 
@@ -93,7 +96,7 @@ canvas.addEventListener("keydown", (event) => {
   if (["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph"].includes(event.key)) return;
   if (!screenOpen) return;
   event.preventDefault();
-  keys.push(event.key.length === 1 ? event.key.codePointAt(0) : (kNamedKeys[event.key] || 1));
+  input.push({ key: event.key.length === 1 ? event.key.codePointAt(0) : (kNamedKeys[event.key] || 1) });
   woke();
 });
 
@@ -131,9 +134,9 @@ Module.objeditPage = {
     if (this.firstFrameAt === undefined) this.firstFrameAt = performance.now();
   },
 
-  takeMouse() { return mouseEvents.shift() || null; },
-  takeKey() { return keys.shift() || 0; },
-  inputWaiting() { return mouseEvents.length > 0 || keys.length > 0; },
+  takeMouse() { return input.length > 0 && input[0].key === undefined ? input.shift() : null; },
+  takeKey() { return input.length > 0 && input[0].key !== undefined ? input.shift().key : 0; },
+  inputWaiting() { return input.length > 0; },
 
   requestSize() { return requests.length > 0 ? requests[0].bytes.length : -1; },
   request() { return requests[0]; },
@@ -154,14 +157,18 @@ Module.objeditPage = {
   // The page cannot move the system pointer: the events still waiting
   // happened before the move and are taken as there, keeping their button.
   moveMouse(x, y) {
-    for (const event of mouseEvents) {
+    for (const event of input) {
+      if (event.key !== undefined) continue;
       event.x = x;
       event.y = y;
     }
   },
   closeMouse() {
     mouseClosed = true;
-    mouseEvents.length = 0;
+    // the keys stay, in their order
+    const keys = input.filter((event) => event.key !== undefined);
+    input.length = 0;
+    input.push(...keys);
   },
 
   showMessage(text, error) {
@@ -181,7 +188,7 @@ Module.objeditPage = {
   // Resolves once objedit has taken every input and waits for more: what a
   // test waits for before it looks at the screen.
   whenWaiting() {
-    if (wake && mouseEvents.length === 0 && keys.length === 0 && requests.length === 0)
+    if (wake && input.length === 0 && requests.length === 0)
       return Promise.resolve();
     return new Promise((resolve) => { waiting = resolve; });
   },
