@@ -7,8 +7,6 @@
 // the part that changed is converted and sent to the server: a present
 // costs what the pass changed, not a whole window.
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
 
 #include <strings.h>
 #include <unistd.h>
@@ -33,6 +31,7 @@
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
+#include "sdl/x11_errors.h"
 #include "sdl/x11_raw_input.h"
 
 namespace {
@@ -45,7 +44,6 @@ constexpr int kIconSize = 64;
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
 SdlInputQueue g_input;
-XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
 // The screen as last presented: the window is painted again from it, so
 // only the core decides when a change is shown.
@@ -76,13 +74,29 @@ Uint32 g_wake_event = 0;
 // left alone from then on.
 bool g_failed = false;
 
+// The screen can no longer be shown, for `reason`.
+void Lose(const std::string& reason) {
+  if (g_failed) return;
+  g_failed = true;
+  backend::ReportFailure(reason);
+}
+
+// The connection to the X server is gone. SDL's wait would find the dead
+// connection ready to read again and again, and never return: an event of
+// the program's own (one the input queue ignores) ends it.
+void LoseConnection(const std::string& reason) {
+  Lose(reason);
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
+
 // Reports the failure of `step`; false, for the caller to return.
 bool Fail(const char* step) {
   if (!g_failed) {
-    g_failed = true;
     std::string reason = SDL_GetError();
     if (reason.empty()) reason = "unknown SDL error";
-    backend::ReportFailure(std::string(step) + ": " + reason);
+    Lose(std::string(step) + ": " + reason);
   }
   return false;
 }
@@ -146,17 +160,6 @@ bool Insist(const char* hint, const char* value, std::string* reason) {
   if (SDL_SetHintWithPriority(hint, value, SDL_HINT_OVERRIDE)) return true;
   *reason = std::string("cannot set ") + hint;
   return false;
-}
-
-// SDL 2.26 wakes its own SDL_WaitEvent by sending the window a message
-// through a second X connection. When the event that ends objedit is the
-// one that woke it, the window can be destroyed before the server reads
-// that message; the server then answers BadWindow, which Xlib's default
-// handler turns into exit status 1 while SDL shuts down. The message is
-// moot by then: this one error is dropped, every other goes on as before.
-int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
 // Converts `area` of the screen as shown into the window's pixels.
@@ -258,8 +261,12 @@ bool ShowScreen(std::string* reason) {
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return SdlFailed(reason);
-  // each move of the mouse reaches the window once, not a second time raw
-  if (through_x) StopRawPointerEvents(g_window);
+  if (through_x) {
+    // each move of the mouse reaches the window once, not a second time raw
+    StopRawPointerEvents(g_window);
+    // a server that goes away ends the screens as any other lost screen
+    SurviveLostConnection(g_window, LoseConnection);
+  }
   SetIcon();
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black
@@ -291,10 +298,7 @@ void HideScreen() {
 // A failure to show the screen again after another terminal was shown.
 void FailToComeBack(const std::string& reason) {
   HideScreen();
-  if (!g_failed) {
-    g_failed = true;
-    backend::ReportFailure("cannot show the screen again: " + reason);
-  }
+  Lose("cannot show the screen again: " + reason);
 }
 
 // Takes the display and the input devices again after they were given
@@ -405,9 +409,8 @@ bool Open(std::string* reason) {
   // the keyboard and text mode, given back however objedit ends but
   // kill -9, and the switches to other terminals
   if (g_on_console && console_terminal::Take()) SetLastWords(console_terminal::Restore);
-  // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
-  // back as it closes its connections, which is when the error is read
-  if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
+  // before SDL_Init, which keeps the handler it finds
+  DropWakeupErrors();
   g_input.Reset();
   // new pixels, showing nothing of the screen yet
   std::fill(std::begin(g_shown), std::end(g_shown), 0);
