@@ -246,6 +246,7 @@ void HideScreen() {
   // the thread may push an event until it ends
   g_signal_wake.Stop();
   SDL_Quit();
+  ForgetLostConnection();
 }
 
 // A failure to show the screen again after another terminal was shown.

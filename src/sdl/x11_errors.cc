@@ -7,6 +7,8 @@
 namespace {
 
 XErrorHandler g_error_handler = nullptr;  // the one before ours
+XIOErrorHandler g_io_error_handler = nullptr;  // the one before ours
+Display* g_window_display = nullptr;  // the window's connection
 void (*g_lost)(const std::string& reason) = nullptr;
 
 int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
@@ -15,7 +17,11 @@ int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
 }
 
 // Xlib calls it first when a connection breaks, in place of its own line.
+// Another connection (SDL's second one, a message box's) is left to the
+// handler before.
 int ReportLostConnection(Display* display) {
+  if (display != g_window_display)
+    return g_io_error_handler ? g_io_error_handler(display) : 0;
   void (*lost)(const std::string&) = g_lost;
   g_lost = nullptr;  // the calls that fail after it add nothing
   if (lost) lost(std::string("lost the connection to the X display ") + DisplayString(display));
@@ -36,8 +42,15 @@ void SurviveLostConnection(SDL_Window* window, void (*lost)(const std::string& r
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_lost = lost;
+  g_window_display = info.info.x11.display;
   // one handler for every connection; set after SDL's start, so that it is
   // this one whatever SDL put in place
-  XSetIOErrorHandler(ReportLostConnection);
-  XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  const XIOErrorHandler before = XSetIOErrorHandler(ReportLostConnection);
+  if (before != ReportLostConnection) g_io_error_handler = before;
+  XSetIOErrorExitHandler(g_window_display, KeepRunning, nullptr);
+}
+
+void ForgetLostConnection() {
+  g_window_display = nullptr;
+  g_lost = nullptr;
 }

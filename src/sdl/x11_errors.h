@@ -25,3 +25,6 @@ void DropWakeupErrors();
 // every later call on it fails at once, and the caller uses it no more but
 // to close the window. Nothing happens outside X.
 void SurviveLostConnection(SDL_Window* window, void (*lost)(const std::string& reason));
+
+// The window's connection is closed: a later connection is not taken for it.
+void ForgetLostConnection();
