@@ -70,6 +70,8 @@ Uint32 g_wake_event = 0;
 // The core is told (it ends the screens with "STEP: REASON"); the window is
 // left alone from then on.
 bool g_failed = false;
+// The connection to the X server broke: SDL is left as it is from then on.
+bool g_connection_lost = false;
 
 // The screen can no longer be shown, for `reason`.
 void Lose(const std::string& reason) {
@@ -82,6 +84,7 @@ void Lose(const std::string& reason) {
 // connection ready to read again and again, and never return: an event of
 // the program's own (one the input queue ignores) ends it.
 void LoseConnection(const std::string& reason) {
+  g_connection_lost = true;
   Lose(reason);
   SDL_Event wake{};
   wake.type = SDL_USEREVENT;
@@ -239,12 +242,19 @@ bool ShowScreen(std::string* reason) {
 // Closes the window and shuts SDL down: on the console the display, the
 // keyboard and the input devices SDL took are given back.
 void HideScreen() {
+  // the thread may push an event until it ends
+  g_signal_wake.Stop();
+  if (g_connection_lost) {
+    // SDL's goodbyes to a dead connection (unmapping the window, then
+    // waiting for the server to say it did) would wait for ever: the
+    // window and SDL are left as they are, for the process's end
+    g_window = nullptr;
+    return;
+  }
   // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   g_console.Close();
-  // the thread may push an event until it ends
-  g_signal_wake.Stop();
   SDL_Quit();
   ForgetLostConnection();
 }
@@ -346,6 +356,11 @@ void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
   if (g_open) return true;
+  // a lost connection leaves SDL as it was: no window again
+  if (g_connection_lost) {
+    *reason = "the connection to the X display was lost";
+    return false;
+  }
   g_failed = false;
   g_away = false;
   // The window is shown through X (Wayland desktops run X programs too),
