@@ -46,12 +46,12 @@ test("a stroke and the key after it in one task: the stroke is painted whole, th
 
     await session.press(250, 245);  // wall: saves at the press and ends
     await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
+    await page.mouse.up();  // after the end: taken by nothing
     assert.equal(await page.evaluate(() => document.body.dataset.ended), "0", "the flow's status");
     const painted = new Array(kCells).fill(0);
     for (let c = 0; c < 16; ++c) painted[c * 12] = 4;
     const want = storeText([painted, new Array(kCells).fill(0), new Array(kCells).fill(0)]);
     assert.ok((await downloadStore(page, downloads)).equals(want), "every cell of the stroke saved");
-    await page.mouse.up();
   } finally {
     await end(browser);
   }
