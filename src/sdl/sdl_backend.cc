@@ -8,7 +8,6 @@
 // costs what the pass changed, not a whole window.
 #include <SDL.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
