@@ -35,13 +35,20 @@ void Close();
 // showed last need only show that part again.
 void Present(const uint8_t* screen, const ScreenRect& changed);
 
-// Takes the next pending mouse event. With `may_wait`, and when neither a
-// mouse event nor a key is pending, the backend waits for input here: the
-// core allows it only when every change is presented and the pass before
+// Mouse events and keys are one queue, in the order they happened: each
+// take below takes the oldest input waiting, and only when it is of its
+// own kind. A key waits behind every mouse event that came before it, and
+// a mouse event behind every key, so a screen handles a stroke's events
+// before the key pressed after it, and the screen that the key opens sees
+// only what came after the key.
+
+// Takes the oldest input when it is a mouse event. With `may_wait`, and
+// when nothing is pending, the backend waits for input here: the core
+// allows it only when every change is presented and the pass before
 // changed nothing, so the passes skipped while waiting would draw nothing.
 bool TakeMouseEvent(MouseEvent* event, bool may_wait);
 
-// Takes the next pending key, never waiting.
+// Takes the oldest input when it is a key, never waiting.
 bool TakeKey(int* key);
 
 // Whether a mouse event or a key is waiting to be taken, never waiting.

@@ -46,6 +46,10 @@ void gl_circle(int x, int y, int radius, int colour);
 int gl_getpixel(int x, int y);  // -1 outside the screen
 
 void mouse_setposition(int x, int y);
+// Mouse events and keys are taken in the order they happened: a mouse
+// event is taken only when no key came before it, and a key only once
+// every mouse event before it was taken.
+//
 // Takes at most one pending mouse event; non-zero when it took one. Each
 // call first shows what the pass before drew; while more input is already
 // waiting it may hold that back for a few milliseconds, to show the result
@@ -56,7 +60,8 @@ int mouse_gety();
 int mouse_getbutton();  // non-zero while the event taken last had a button down
 void mouse_close();
 
-// Takes one waiting key and returns non-zero, or returns 0 at once.
+// Takes the waiting key and returns non-zero, or returns 0 at once (also
+// while a mouse event that came before the key is still waiting).
 int vga_getkey();
 
 // Shows every change drawn so far at once, without waiting for the next

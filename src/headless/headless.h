@@ -1,5 +1,7 @@
 // The headless backend's script: the mouse events, keys and idle passes
-// that the polling loops will see, one step taken per poll.
+// that the polling loops will see, one step taken per poll. It is one
+// queue in order, as a window's input is: a key is taken only once every
+// step before it was, and no mouse event is taken past a key.
 #pragma once
 
 #include <cstdint>

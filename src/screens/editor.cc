@@ -160,11 +160,8 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
       keep();
       return ToSaveDialog(picture, picture == start, kind);
     }
-    if (ConsoleLost()) {
-      // the screen is gone, not the program: the unsaved entry keeps it all
-      keep();
-      return ToEndOfLostScreen();
-    }
+    if (ConsoleLost())
+      return ToEndOfLostScreen(picture == start ? nullptr : &picture, unsaved, store, kind);
     if (const int signal = ConsoleStopSignal()) {
       return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }

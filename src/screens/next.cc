@@ -34,7 +34,19 @@ Next ToEnd(int status, const std::string& message) {
   return next;
 }
 
-Next ToEndOfLostScreen() { return ToEnd(1, "objedit: " + ConsoleFailure()); }
+Next ToEndOfLostScreen(const ObjectImage* picture, UnsavedPicture* unsaved,
+                       const std::string& store, int kind) {
+  const std::string& reason = ConsoleFailure();
+  if (!picture || !unsaved) {
+    if (unsaved) unsaved->Drop();
+    return ToEnd(1, LostScreenMessage(reason, false, store, kind, nullptr));
+  }
+  // the screen is gone, not the program: the entry keeps it all
+  Failure failure;
+  const bool kept = unsaved->Update(*picture, kind, &failure);
+  return ToEnd(1, LostScreenMessage(reason, true, store, kind, kept ? nullptr : &failure,
+                                    unsaved->entry()));
+}
 
 Next ToEndBySignal(int signal, const ObjectImage* picture, UnsavedPicture* unsaved,
                    const std::string& store, int kind) {

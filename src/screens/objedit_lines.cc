@@ -64,6 +64,15 @@ std::string SignalMessage(const std::string& signal_name, bool picture, const st
   return line + "; " + unsaved.substr(std::string("objedit: ").size());
 }
 
+std::string LostScreenMessage(const std::string& reason, bool picture, const std::string& store,
+                              int kind, const Failure* failure, const std::string& entry) {
+  const std::string line = "objedit: " + reason;
+  if (!picture) return line;
+  // the same facts as a key's ending, after why the screen went
+  const std::string unsaved = UnsavedMessage(store, kind, failure, entry);
+  return line + "; " + unsaved.substr(std::string("objedit: ").size());
+}
+
 std::string SignalSaveMessage(const std::string& signal_name, const SaveReport& report) {
   const std::string said = SaveMessage(report);
   const std::string line = "objedit: ended by " + signal_name + "; ";

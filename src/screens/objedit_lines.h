@@ -28,6 +28,12 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,
                           int kind, const Failure* failure, const std::string& entry = "");
 
+// The line objedit ends with when its screen was lost (`reason`, as the
+// console tells it): with `picture`, what became of the picture, as
+// UnsavedMessage says.
+std::string LostScreenMessage(const std::string& reason, bool picture, const std::string& store,
+                              int kind, const Failure* failure, const std::string& entry = "");
+
 // The message objedit ends with when a stop signal (named `signal_name`)
 // came during a save: the signal first, then what the save did, as
 // SaveMessage says (a save that was done says so; its warnings follow on

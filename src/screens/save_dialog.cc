@@ -109,7 +109,8 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
     if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched, unsaved, kind);
-    if (ConsoleLost()) return ToEndOfLostScreen();
+    if (ConsoleLost())
+      return ToEndOfLostScreen(untouched ? nullptr : &picture, unsaved, store, kind);
     if (const int signal = ConsoleStopSignal()) {
       return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }

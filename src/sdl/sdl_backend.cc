@@ -7,15 +7,9 @@
 // the part that changed is converted and sent to the server: a present
 // costs what the pass changed, not a whole window.
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-
-#include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -33,6 +27,7 @@
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
+#include "sdl/x11_errors.h"
 #include "sdl/x11_raw_input.h"
 
 namespace {
@@ -45,7 +40,6 @@ constexpr int kIconSize = 64;
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
 SdlInputQueue g_input;
-XErrorHandler g_x_error_handler = nullptr;  // the one before ours
 
 // The screen as last presented: the window is painted again from it, so
 // only the core decides when a change is shown.
@@ -75,14 +69,33 @@ Uint32 g_wake_event = 0;
 // The core is told (it ends the screens with "STEP: REASON"); the window is
 // left alone from then on.
 bool g_failed = false;
+// The connection to the X server broke: SDL is left as it is from then on.
+bool g_connection_lost = false;
+
+// The screen can no longer be shown, for `reason`.
+void Lose(const std::string& reason) {
+  if (g_failed) return;
+  g_failed = true;
+  backend::ReportFailure(reason);
+}
+
+// The connection to the X server is gone. SDL's wait would find the dead
+// connection ready to read again and again, and never return: an event of
+// the program's own (one the input queue ignores) ends it.
+void LoseConnection(const std::string& reason) {
+  g_connection_lost = true;
+  Lose(reason);
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
 
 // Reports the failure of `step`; false, for the caller to return.
 bool Fail(const char* step) {
   if (!g_failed) {
-    g_failed = true;
     std::string reason = SDL_GetError();
     if (reason.empty()) reason = "unknown SDL error";
-    backend::ReportFailure(std::string(step) + ": " + reason);
+    Lose(std::string(step) + ": " + reason);
   }
   return false;
 }
@@ -97,66 +110,11 @@ bool SdlFailed(std::string* reason) {
   return false;
 }
 
-// SDL_Init with standard error caught. When the X server refuses the
-// connection (a wrong or unreadable XAUTHORITY), Xlib prints the server's
-// reason there, and SDL's own error is then only "x11 not available": the
-// caught line is the reason to give. On success what was caught is passed
-// on unchanged.
-bool InitVideo(const std::string& driver, std::string* reason) {
-  std::fflush(stderr);
-  FILE* caught = std::tmpfile();
-  const int saved = caught ? dup(STDERR_FILENO) : -1;
-  const bool catching = saved >= 0 && dup2(fileno(caught), STDERR_FILENO) >= 0;
-  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-  std::string text;
-  if (catching) {
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    std::rewind(caught);
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, caught)) > 0) text.append(buffer, n);
-  }
-  if (saved >= 0) close(saved);
-  if (caught) std::fclose(caught);
-  if (ok) {
-    if (!text.empty()) std::fputs(text.c_str(), stderr);
-    return true;
-  }
-  *reason = SDL_GetError();
-  const char* used = driver.empty() ? std::getenv("SDL_VIDEODRIVER") : driver.c_str();
-  if (used && strncasecmp(used, "x11", 3) == 0) {
-    // the first line Xlib printed, if any
-    const size_t start = text.find_first_not_of(" \r\n");
-    std::string said;
-    if (start != std::string::npos) said = text.substr(start, text.find_first_of("\r\n", start) - start);
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-      *reason = "no X display: DISPLAY is not set";
-    else
-      *reason = std::string("cannot connect to the X display ") + display +
-                (said.empty() ? std::string() : ": " + said);
-  }
-  if (reason->empty()) *reason = "unknown SDL error";
-  return false;
-}
-
 // The program decides how it draws; settings from outside do not override it.
 bool Insist(const char* hint, const char* value, std::string* reason) {
   if (SDL_SetHintWithPriority(hint, value, SDL_HINT_OVERRIDE)) return true;
   *reason = std::string("cannot set ") + hint;
   return false;
-}
-
-// SDL 2.26 wakes its own SDL_WaitEvent by sending the window a message
-// through a second X connection. When the event that ends objedit is the
-// one that woke it, the window can be destroyed before the server reads
-// that message; the server then answers BadWindow, which Xlib's default
-// handler turns into exit status 1 while SDL shuts down. The message is
-// moot by then: this one error is dropped, every other goes on as before.
-int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_x_error_handler ? g_x_error_handler(display, error) : 0;
 }
 
 // Converts `area` of the screen as shown into the window's pixels.
@@ -258,8 +216,12 @@ bool ShowScreen(std::string* reason) {
   g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!g_window) return SdlFailed(reason);
-  // each move of the mouse reaches the window once, not a second time raw
-  if (through_x) StopRawPointerEvents(g_window);
+  if (through_x) {
+    // each move of the mouse reaches the window once, not a second time raw
+    StopRawPointerEvents(g_window);
+    // a server that goes away ends the screens as any other lost screen
+    SurviveLostConnection(g_window, LoseConnection);
+  }
   SetIcon();
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black
@@ -279,22 +241,27 @@ bool ShowScreen(std::string* reason) {
 // Closes the window and shuts SDL down: on the console the display, the
 // keyboard and the input devices SDL took are given back.
 void HideScreen() {
+  // the thread may push an event until it ends
+  g_signal_wake.Stop();
+  if (g_connection_lost) {
+    // SDL's goodbyes to a dead connection (unmapping the window, then
+    // waiting for the server to say it did) would wait for ever: the
+    // window and SDL are left as they are, for the process's end
+    g_window = nullptr;
+    return;
+  }
   // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   g_console.Close();
-  // the thread may push an event until it ends
-  g_signal_wake.Stop();
   SDL_Quit();
+  ForgetLostConnection();
 }
 
 // A failure to show the screen again after another terminal was shown.
 void FailToComeBack(const std::string& reason) {
   HideScreen();
-  if (!g_failed) {
-    g_failed = true;
-    backend::ReportFailure("cannot show the screen again: " + reason);
-  }
+  Lose("cannot show the screen again: " + reason);
 }
 
 // Takes the display and the input devices again after they were given
@@ -373,10 +340,10 @@ void Drain() {
     console_terminal::ShowTerminal(terminal);
 }
 
-// Drains only when the queue holds nothing the caller could take: what
-// is queued came first, and newer input is read once it is taken.
+// Drains only when the queue holds nothing: what is queued came first,
+// and newer input is read once it is taken.
 void DrainWhenEmpty() {
-  if (!g_input.HasMouseEvent() && !g_input.HasKey()) Drain();
+  if (!g_input.HasInput()) Drain();
 }
 
 
@@ -388,6 +355,11 @@ void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
   if (g_open) return true;
+  // a lost connection leaves SDL as it was: no window again
+  if (g_connection_lost) {
+    *reason = "the connection to the X display was lost";
+    return false;
+  }
   g_failed = false;
   g_away = false;
   // The window is shown through X (Wayland desktops run X programs too),
@@ -405,9 +377,8 @@ bool Open(std::string* reason) {
   // the keyboard and text mode, given back however objedit ends but
   // kill -9, and the switches to other terminals
   if (g_on_console && console_terminal::Take()) SetLastWords(console_terminal::Restore);
-  // before SDL_Init: SDL's X driver keeps the handler it finds and puts it
-  // back as it closes its connections, which is when the error is read
-  if (!g_x_error_handler) g_x_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
+  // before SDL_Init, which keeps the handler it finds
+  DropWakeupErrors();
   g_input.Reset();
   // new pixels, showing nothing of the screen yet
   std::fill(std::begin(g_shown), std::end(g_shown), 0);
@@ -464,7 +435,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (g_repaint && !g_away) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_failed && !StopSignal() && !g_input.HasMouseEvent() && !g_input.HasKey()) {
+  while (may_wait && !g_failed && !StopSignal() && !g_input.HasInput()) {
     if (g_away) {
       // another terminal is shown: only a signal or the way back wakes
       g_console.WaitForInput(-1, {StopSignalFd(), console_terminal::SwitchRequestFd()});
@@ -496,7 +467,7 @@ bool TakeKey(int* key) {
 
 bool InputWaiting() {
   if (!Showing()) return false;
-  if (g_input.HasMouseEvent() || g_input.HasKey()) return true;
+  if (g_input.HasInput()) return true;
   if (g_away) return false;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and

@@ -84,13 +84,13 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
         terminal_wanted_ = key - SDLK_F1 + 1;
         return false;
       }
-      keys_.push_back(key != SDLK_UNKNOWN ? key : SDL_SCANCODE_TO_KEYCODE(event.key.keysym.scancode));
+      AddKey(key != SDLK_UNKNOWN ? key : SDL_SCANCODE_TO_KEYCODE(event.key.keysym.scancode));
       return false;
     }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          keys_.push_back(kWindowClosedKey);
+          AddKey(kWindowClosedKey);
           last_was_close_ = true;
           return false;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -104,7 +104,7 @@ bool SdlInputQueue::Add(const SDL_Event& event) {
     case SDL_QUIT:
       // closing the last window sends a window close and then a quit: one
       // key for both; a quit on its own is a close too
-      if (!after_close) keys_.push_back(kWindowClosedKey);
+      if (!after_close) AddKey(kWindowClosedKey);
       return false;
     default:
       // an event the queue ignores (a wheel, a key's release, a wait woken
@@ -163,30 +163,41 @@ void SdlInputQueue::AddMouse(int window_x, int window_y, bool button, bool motio
   }
   pointer_x_ = x;
   pointer_y_ = y;
-  mouse_events_.push_back(backend::MouseEvent{x, y, button});
+  input_.push_back(Input{false, backend::MouseEvent{x, y, button}, 0});
 }
 
+void SdlInputQueue::AddKey(int key) { input_.push_back(Input{true, {}, key}); }
+
 bool SdlInputQueue::TakeMouseEvent(backend::MouseEvent* event) {
-  if (mouse_events_.empty()) return false;
-  *event = mouse_events_.front();
-  mouse_events_.pop_front();
+  if (input_.empty() || input_.front().is_key) return false;
+  *event = input_.front().mouse;
+  input_.pop_front();
   return true;
 }
 
 bool SdlInputQueue::TakeKey(int* key) {
-  if (keys_.empty()) return false;
-  *key = keys_.front();
-  keys_.pop_front();
+  if (input_.empty() || !input_.front().is_key) return false;
+  *key = input_.front().key;
+  input_.pop_front();
   return true;
+}
+
+bool SdlInputQueue::HasMouseEvent() const {
+  return std::any_of(input_.begin(), input_.end(), [](const Input& in) { return !in.is_key; });
+}
+
+bool SdlInputQueue::HasKey() const {
+  return std::any_of(input_.begin(), input_.end(), [](const Input& in) { return in.is_key; });
 }
 
 void SdlInputQueue::MovedMouse(int x, int y) {
   if (mouse_closed_) return;
   x = std::clamp(x, 0, kScreenWidth - 1);
   y = std::clamp(y, 0, kScreenHeight - 1);
-  for (backend::MouseEvent& event : mouse_events_) {
-    event.x = x;
-    event.y = y;
+  for (Input& in : input_) {
+    if (in.is_key) continue;
+    in.mouse.x = x;
+    in.mouse.y = y;
   }
   swallowing_warp_ = true;
   warp_x_ = x;
@@ -198,7 +209,8 @@ void SdlInputQueue::MovedMouse(int x, int y) {
 void SdlInputQueue::LetGoOfButtons() {
   if (buttons_held_ == 0) return;
   buttons_held_ = 0;
-  if (!mouse_closed_) mouse_events_.push_back(backend::MouseEvent{pointer_x_, pointer_y_, false});
+  if (!mouse_closed_)
+    input_.push_back(Input{false, backend::MouseEvent{pointer_x_, pointer_y_, false}, 0});
 }
 
 int SdlInputQueue::TakeTerminalWanted() {
@@ -209,7 +221,10 @@ int SdlInputQueue::TakeTerminalWanted() {
 
 void SdlInputQueue::CloseMouse() {
   mouse_closed_ = true;
-  mouse_events_.clear();
+  // the keys keep their order
+  input_.erase(std::remove_if(input_.begin(), input_.end(),
+                              [](const Input& in) { return !in.is_key; }),
+               input_.end());
 }
 
 void SdlInputQueue::Reset() { *this = SdlInputQueue(); }

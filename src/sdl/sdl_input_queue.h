@@ -10,6 +10,10 @@
 // the window's size as the events before them left it, so a motion made
 // before a resize maps as the window was then.
 //
+// Mouse events and keys wait in one queue, in the order SDL reported them,
+// and each take takes only the oldest: a key is taken once every mouse
+// event before it is, and a mouse event once every key before it is.
+//
 // A key counts only when it goes down while the window has the keyboard.
 // When the window gains it, X reports which keys are down at that moment
 // (KeymapNotify); such a key went down elsewhere (the Return that started
@@ -53,12 +57,17 @@ class SdlInputQueue {
   // (it was exposed or changed size).
   bool Add(const SDL_Event& event);
 
-  // Takes the oldest mouse event; false when none is waiting.
+  // Takes the oldest input when it is a mouse event; false when nothing
+  // is waiting or a key came first.
   bool TakeMouseEvent(backend::MouseEvent* event);
-  // Takes the oldest key; false when none is waiting.
+  // Takes the oldest input when it is a key; false when nothing is
+  // waiting or a mouse event came first.
   bool TakeKey(int* key);
-  bool HasMouseEvent() const { return !mouse_events_.empty(); }
-  bool HasKey() const { return !keys_.empty(); }
+  // Whether anything is waiting; whether a mouse event, or a key, is
+  // waiting anywhere in the queue.
+  bool HasInput() const { return !input_.empty(); }
+  bool HasMouseEvent() const;
+  bool HasKey() const;
 
   // The pointer was put at a screen pixel (at the window position that
   // placement().ToWindow gives for it). Mouse events still waiting
@@ -88,13 +97,20 @@ class SdlInputQueue {
   void Reset();
 
  private:
+  // One mouse event or one key, as it waits its turn.
+  struct Input {
+    bool is_key;
+    backend::MouseEvent mouse;  // when not a key
+    int key;                    // when a key
+  };
+
   void AddMouse(int window_x, int window_y, bool button, bool motion);
+  void AddKey(int key);
   // X's own key events and key map, as SDL passes them on.
   void AddWindowSystemEvent(const SDL_SysWMmsg& message);
 
   WindowPlacement placement_;  // a window of the screen's own size until told
-  std::deque<backend::MouseEvent> mouse_events_;
-  std::deque<int> keys_;
+  std::deque<Input> input_;  // oldest first
   Uint32 buttons_held_ = 0;  // SDL_BUTTON masks, as the events told them
   bool mouse_closed_ = false;
   bool swallowing_warp_ = false;

@@ -1,6 +1,11 @@
 #include "sdl/video_driver.h"
 
+#include <SDL.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -46,4 +51,43 @@ bool ChooseVideoDriver(const char* requested, const char* display, const char* w
   }
   driver->clear();  // the user's choice stands
   return true;
+}
+
+bool InitVideo(const std::string& driver, std::string* reason) {
+  std::fflush(stderr);
+  FILE* caught = std::tmpfile();
+  const int saved = caught ? dup(STDERR_FILENO) : -1;
+  const bool catching = saved >= 0 && dup2(fileno(caught), STDERR_FILENO) >= 0;
+  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string text;
+  if (catching) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    std::rewind(caught);
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, caught)) > 0) text.append(buffer, n);
+  }
+  if (saved >= 0) close(saved);
+  if (caught) std::fclose(caught);
+  if (ok) {
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+    return true;
+  }
+  *reason = SDL_GetError();
+  const char* used = driver.empty() ? std::getenv("SDL_VIDEODRIVER") : driver.c_str();
+  if (used && strncasecmp(used, "x11", 3) == 0) {
+    // the first line Xlib printed, if any
+    const size_t start = text.find_first_not_of(" \r\n");
+    std::string said;
+    if (start != std::string::npos) said = text.substr(start, text.find_first_of("\r\n", start) - start);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      *reason = "no X display: DISPLAY is not set";
+    else
+      *reason = std::string("cannot connect to the X display ") + display +
+                (said.empty() ? std::string() : ": " + said);
+  }
+  if (reason->empty()) *reason = "unknown SDL error";
+  return false;
 }

@@ -1,5 +1,6 @@
 // Which SDL video driver the window backend asks for: the one decision
-// about where the screen is shown, kept in one place.
+// about where the screen is shown, kept in one place; and starting it with
+// a reason a user can act on when it cannot start.
 #pragma once
 
 #include <string>
@@ -16,3 +17,10 @@
 // would run on unseen.
 bool ChooseVideoDriver(const char* requested, const char* display, const char* wayland_display,
                        std::string* driver, std::string* reason);
+
+// SDL_Init with standard error caught. When the X server refuses the
+// connection (a wrong or unreadable XAUTHORITY), Xlib prints the server's
+// reason there, and SDL's own error is then only "x11 not available": the
+// caught line is the reason to give. On success what was caught is passed
+// on unchanged.
+bool InitVideo(const std::string& driver, std::string* reason);

@@ -94,15 +94,37 @@ TEST(Flow, AScreenThatCannotOpenEndsWithStatus1AndItsReason) {
   EXPECT_FALSE(FileExists(kStoreName));
 }
 
+// A picture that was changed stays in the history, and the line says how
+// to get it back, as at every other end without a save.
 TEST(Flow, AScreenLostWhileShownEndsWithStatus1AndWhy) {
-  ScopedTempDir dir;
-  const ScreenRun run = RunProgram({Press(300, 152), PaintCell(0, 0)});
-  EXPECT_TRUE(run.ran_out);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(StampsNamed(run.error_output), "objedit: headless: the input script ran out after 2 steps\n");
-  EXPECT_EQ(run.CallsFrom("mouse_close"), "mouse_close\nvga_setmode 0\n");
-  EXPECT_TRUE(run.text_mode);
-  EXPECT_FALSE(FileExists(kStoreName)) << "nothing is saved";
+  const std::string lost = "objedit: headless: the input script ran out after ";
+  const std::string kept = "; the picture was not saved; it is kept in the history: objtool "
+                           "restore STAMP --kind KIND puts it back\n";
+  struct Case {
+    const char* where;
+    std::vector<headless::Step> script;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"in the main menu", {Move(10, 10)}, lost + "1 steps\n"},
+      {"in the editor, the picture changed", {Press(300, 152), PaintCell(0, 0)},
+       lost + "2 steps" + kept},
+      {"in the editor, the picture as it started", {Press(300, 152), Move(200, 200)},
+       lost + "2 steps\n"},
+      {"in the save dialog", {Press(300, 152), PaintCell(0, 0), Key(), Move(200, 200)},
+       lost + "4 steps" + kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ScopedTempDir dir;
+    const ScreenRun run = RunProgram(c.script);
+    EXPECT_TRUE(run.ran_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(StampsNamed(run.error_output), c.line);
+    EXPECT_EQ(run.CallsFrom("mouse_close"), "mouse_close\nvga_setmode 0\n");
+    EXPECT_TRUE(run.text_mode);
+    EXPECT_FALSE(FileExists(kStoreName)) << "nothing is saved";
+  }
 }
 
 // ---------------------------------------------------------------- a store given by name

@@ -168,8 +168,9 @@ TEST_F(HistoryFlow, PictureStartedFromAKindIsKeptAsThatKind) {
        "objedit: ended by SIGINT; " + hint, "discarded player"},
       {"a signal in the save dialog", {Key(), Move(10, 10), headless::Signal(SIGTERM)},
        128 + SIGTERM, "objedit: ended by SIGTERM; " + hint, "discarded player"},
-      {"a run that never ended", {}, -1,
-       "objedit: headless: the input script ran out after 5 steps\n", "unsaved player"},
+      // the screen lost: the run's own entry holds the picture
+      {"a run whose screen was lost", {}, -1,
+       "objedit: headless: the input script ran out after 5 steps; " + hint, "unsaved player"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);

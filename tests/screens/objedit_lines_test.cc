@@ -94,6 +94,19 @@ TEST(ObjeditLines, ValuesToLines) {
       {"ended by a signal, nothing kept", SignalMessage("SIGINT", true, "objects", -1, &folder_gone),
        "objedit: ended by SIGINT; the picture was not saved, nor kept in the history: /s/objedit: "
        "could not make the folder: Not a directory"},
+      {"the screen lost", LostScreenMessage("lost the connection to the X display :1", false,
+                                            "objects", -1, nullptr),
+       "objedit: lost the connection to the X display :1"},
+      {"the screen lost while a picture started from the wall was changed",
+       LostScreenMessage("cannot show the window: out of memory", true, "shelf/o", 0, nullptr,
+                         kEntry),
+       "objedit: cannot show the window: out of memory; the picture was not saved; it is kept in "
+       "the history as the wall: objtool restore " STAMP " shelf/o puts it back"},
+      {"the screen lost, the picture not kept",
+       LostScreenMessage("lost the connection to the X display :1", true, "objects", -1,
+                         &folder_gone),
+       "objedit: lost the connection to the X display :1; the picture was not saved, nor kept in "
+       "the history: /s/objedit: could not make the folder: Not a directory"},
       {"a signal during a failed save", SignalSaveMessage("SIGTERM", kept),
        "objedit: ended by SIGTERM; could not save the picture: objects: No space left on "
        "device; it is kept in the history: objtool restore " STAMP},

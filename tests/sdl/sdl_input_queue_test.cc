@@ -75,22 +75,46 @@ SDL_Event Quit() {
   return e;
 }
 
-// What the loops would take, in order: "x,y held" / "x,y up" per mouse event.
+std::string Described(const backend::MouseEvent& event) {
+  return std::to_string(event.x) + "," + std::to_string(event.y) +
+         (event.button ? " held" : " up");
+}
+
+// What the loops would take, in order: "x,y held" / "x,y up" per mouse
+// event, "key K" per key. Each time a key is asked for first, as a pass
+// that took no mouse event would.
+std::vector<std::string> TakeInOrder(SdlInputQueue& queue) {
+  std::vector<std::string> taken;
+  for (;;) {
+    int key = 0;
+    backend::MouseEvent event;
+    if (queue.TakeKey(&key)) {
+      taken.push_back("key " + std::to_string(key));
+    } else if (queue.TakeMouseEvent(&event)) {
+      taken.push_back(Described(event));
+    } else {
+      return taken;
+    }
+  }
+}
+
+// The mouse events, as TakeInOrder takes them, with the keys between left out.
 std::vector<std::string> TakeAllMouse(SdlInputQueue& queue) {
   std::vector<std::string> taken;
-  backend::MouseEvent event;
-  while (queue.TakeMouseEvent(&event))
-    taken.push_back(std::to_string(event.x) + "," + std::to_string(event.y) +
-                    (event.button ? " held" : " up"));
+  for (const std::string& input : TakeInOrder(queue))
+    if (input.rfind("key ", 0) != 0) taken.push_back(input);
   return taken;
 }
 
+// The keys, as TakeInOrder takes them, with the mouse events between left out.
 std::vector<int> TakeAllKeys(SdlInputQueue& queue) {
   std::vector<int> keys;
-  int key = 0;
-  while (queue.TakeKey(&key)) keys.push_back(key);
+  for (const std::string& input : TakeInOrder(queue))
+    if (input.rfind("key ", 0) == 0) keys.push_back(std::stoi(input.substr(4)));
   return keys;
 }
+
+std::string KeyTaken(SDL_Keycode key) { return "key " + std::to_string(key); }
 
 using Taken = std::vector<std::string>;
 
@@ -497,14 +521,62 @@ TEST(SdlInputQueueTest, ClosingTheWindowIsOneKey) {
   }
 }
 
-TEST(SdlInputQueueTest, KeysAndMouseEventsQueueApart) {
+// ------------------------------------------------------------------ one order
+
+// A stroke and the key pressed after it arrive in one drain, as when
+// objedit fell behind: the key waits until the stroke's last event is
+// taken, and what came after the key waits until the key is taken.
+TEST(SdlInputQueueTest, KeysAndMouseEventsComeOutInTheOrderTheyHappened) {
   SdlInputQueue queue;
   queue.Add(Down(1, 1));
+  queue.Add(Motion(2, 1, SDL_BUTTON_LMASK));
+  queue.Add(Up(2, 1));
   queue.Add(KeyDown(SDLK_x));
-  queue.Add(Up(1, 1));
+  queue.Add(Motion(5, 5, SDL_BUTTON_LMASK));
+  queue.Add(KeyDown(SDLK_y));
+  EXPECT_TRUE(queue.HasKey());
   EXPECT_TRUE(queue.HasMouseEvent());
-  EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_x});
-  EXPECT_EQ(TakeAllMouse(queue), (Taken{"1,1 held", "1,1 up"}));
+
+  int key = 0;
+  backend::MouseEvent event{};
+  for (const char* expected : {"1,1 held", "2,1 held", "2,1 up"}) {
+    EXPECT_FALSE(queue.TakeKey(&key)) << "a key taken before " << expected;
+    ASSERT_TRUE(queue.TakeMouseEvent(&event));
+    EXPECT_EQ(Described(event), expected);
+  }
+  EXPECT_FALSE(queue.TakeMouseEvent(&event)) << "a mouse event taken before the key";
+  ASSERT_TRUE(queue.TakeKey(&key));
+  EXPECT_EQ(key, SDLK_x);
+  EXPECT_EQ(TakeInOrder(queue), (Taken{"5,5 held", KeyTaken(SDLK_y)}));
+  EXPECT_FALSE(queue.HasInput());
+}
+
+// The queue's other changes keep the order: a move of the pointer moves the
+// waiting mouse events, not the keys between them; a release of a button
+// still held comes after every waiting key; a closed mouse leaves the keys.
+TEST(SdlInputQueueTest, ChangesToTheWaitingInputKeepItsOrder) {
+  auto filled = [](SdlInputQueue& queue) {
+    queue.Add(Down(1, 1));
+    queue.Add(KeyDown(SDLK_a));
+    queue.Add(Motion(3, 3, SDL_BUTTON_LMASK));
+    queue.Add(KeyDown(SDLK_b));
+  };
+  SdlInputQueue moved;
+  filled(moved);
+  moved.MovedMouse(40, 30);
+  EXPECT_EQ(TakeInOrder(moved),
+            (Taken{"40,30 held", KeyTaken(SDLK_a), "40,30 held", KeyTaken(SDLK_b)}));
+
+  SdlInputQueue let_go;
+  filled(let_go);
+  let_go.LetGoOfButtons();
+  EXPECT_EQ(TakeInOrder(let_go),
+            (Taken{"1,1 held", KeyTaken(SDLK_a), "3,3 held", KeyTaken(SDLK_b), "3,3 up"}));
+
+  SdlInputQueue closed;
+  filled(closed);
+  closed.CloseMouse();
+  EXPECT_EQ(TakeInOrder(closed), (Taken{KeyTaken(SDLK_a), KeyTaken(SDLK_b)}));
 }
 
 // ------------------------------------------------------------------ keys held from before
@@ -650,6 +722,20 @@ TEST_F(HeldFromBefore, WindowEventsBetweenThePressAndSdlsKeyDownDoNotCarryIt) {
   EXPECT_EQ(TakeAllKeys(queue), std::vector<int>{SDLK_a});
 }
 
+TEST_F(HeldFromBefore, KeyHeldFromBeforeDuringAStrokeTakesNoPlaceInTheOrder) {
+  // Return from the terminal still repeats while the user paints and then
+  // types a key: the stroke, then that key, then the release
+  SdlInputQueue queue;
+  queue.Add(Keymap({kReturnCode}));
+  queue.Add(Down(2, 2));
+  Press(queue, kReturnCode, SDLK_RETURN, 1000, 1);
+  queue.Add(Motion(3, 2, SDL_BUTTON_LMASK));
+  Press(queue, kReturnCode, SDLK_RETURN, 1040, 1);
+  Press(queue, kACode, SDLK_a, 1100);
+  queue.Add(Up(3, 2));
+  EXPECT_EQ(TakeInOrder(queue), (Taken{"2,2 held", "3,2 held", KeyTaken(SDLK_a), "3,2 up"}));
+}
+
 TEST_F(HeldFromBefore, WindowCloseStillCountsWhileAKeyIsHeld) {
   SdlInputQueue queue;
   queue.Add(Keymap({kReturnCode}));
@@ -754,9 +840,14 @@ TEST_F(HeldFromBefore, DroppingTheMotionMessagesChangesNothingTaken) {
       else ++dropped;
     }
     EXPECT_GT(dropped, 0u) << c.name;
-    EXPECT_EQ(TakeAllKeys(every), c.keys) << c.name;
-    EXPECT_EQ(TakeAllKeys(filtered), c.keys) << c.name;
-    EXPECT_EQ(TakeAllMouse(filtered), TakeAllMouse(every)) << c.name;
+    const Taken taken = TakeInOrder(filtered);
+    EXPECT_EQ(taken, TakeInOrder(every)) << c.name;
+    Taken keys;
+    for (const std::string& input : taken)
+      if (input.rfind("key ", 0) == 0) keys.push_back(input);
+    Taken expected_keys;
+    for (int key : c.keys) expected_keys.push_back(KeyTaken(key));
+    EXPECT_EQ(keys, expected_keys) << c.name;
   }
 }
 

@@ -47,8 +47,10 @@ function setStatus(text) { statusLine.textContent = text; }
 
 // ---- input, kept until objedit's polls take it
 
-const mouseEvents = [];
-const keys = [];
+// Mouse events ({x, y, button}) and keys ({key}) wait in one queue, in the
+// order they happened; each take takes only the oldest, so a key waits
+// until every mouse event before it is taken, and the other way round.
+const input = [];
 let wake = null;       // resolves objedit's wait for input
 let waiting = null;    // resolves the page's own wait for objedit to wait (tests)
 let mouseClosed = false;
@@ -76,10 +78,11 @@ let pointerAt = null;  // the screen pixel of the pointer's last event
 function addMouse(event, button, at = screenPixel(event)) {
   if (mouseClosed || !screenOpen) return;
   pointerAt = at;
-  const last = mouseEvents[mouseEvents.length - 1];
+  const last = input[input.length - 1];
   // a motion to the pixel the last waiting event is at adds nothing
-  if (last && last.x === at.x && last.y === at.y && last.button === button) return;
-  mouseEvents.push({ x: at.x, y: at.y, button });
+  if (last && last.key === undefined && last.x === at.x && last.y === at.y &&
+      last.button === button) return;
+  input.push({ x: at.x, y: at.y, button });
   woke();
 }
 
@@ -120,7 +123,7 @@ function inFormField(target) {
 }
 function pushKey(code) {
   if (!screenOpen) return false;
-  keys.push(code);
+  input.push({ key: code });
   woke();
   return true;
 }
@@ -170,9 +173,9 @@ Module.objeditPage = {
     }
   },
 
-  takeMouse() { return mouseEvents.shift() || null; },
-  takeKey() { return keys.shift() || 0; },
-  inputWaiting() { return mouseEvents.length > 0 || keys.length > 0; },
+  takeMouse() { return input.length > 0 && input[0].key === undefined ? input.shift() : null; },
+  takeKey() { return input.length > 0 && input[0].key !== undefined ? input.shift().key : 0; },
+  inputWaiting() { return input.length > 0; },
 
   requestSize() { return requests.length > 0 ? requests[0].bytes.length : -1; },
   request() { return requests[0]; },
@@ -193,14 +196,18 @@ Module.objeditPage = {
   // The page cannot move the system pointer: the events still waiting
   // happened before the move and are taken as there, keeping their button.
   moveMouse(x, y) {
-    for (const event of mouseEvents) {
+    for (const event of input) {
+      if (event.key !== undefined) continue;
       event.x = x;
       event.y = y;
     }
   },
   closeMouse() {
     mouseClosed = true;
-    mouseEvents.length = 0;
+    // the keys stay, in their order
+    const keys = input.filter((event) => event.key !== undefined);
+    input.length = 0;
+    input.push(...keys);
   },
 
   showMessage(text, error) {
@@ -226,7 +233,7 @@ Module.objeditPage = {
   // Resolves once objedit has taken every input and waits for more: what a
   // test waits for before it looks at the screen.
   whenWaiting() {
-    if (wake && mouseEvents.length === 0 && keys.length === 0 && requests.length === 0)
+    if (wake && input.length === 0 && requests.length === 0)
       return Promise.resolve();
     return new Promise((resolve) => { waiting = resolve; });
   },

@@ -1,0 +1,94 @@
+"""objedit in a real window under Xvfb whose connection to the X server is
+closed under it (xdotool windowkill, as when the server goes away): objedit
+ends as for any screen it can no longer show, with status 1 and its own one
+line, and a picture that was changed is in the history, where the command
+that line gives puts it back.
+
+    lost_display_e2e.py OBJEDIT HEADLESS_FRAME OBJTOOL
+"""
+
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+from flow_case import CELLS, WAIT, FlowCase, cell_index, main, store_text
+
+OBJTOOL = None
+EDITOR_MOUSE = (320, 240)           # where the editor puts the mouse
+BESIDE_CANVAS = (275, 300)          # inside the canvas box, the pointer off the canvas
+PAINTED = (1, 0)                    # painted white, the editor's first colour
+WHITE = 15
+
+WALL = [(7 * i + 3) % 16 for i in range(CELLS)]
+FLOOR = [(5 * i + 1) % 16 for i in range(CELLS)]
+PLAYER = [(3 * i + 8) % 16 for i in range(CELLS)]
+
+KEPT = re.compile(r"^objedit: lost the connection to the X display (:\d+); the picture was not "
+                  r"saved; it is kept in the history: (objtool restore .*) --kind KIND puts it "
+                  r"back\n$")
+
+
+class LostDisplayTest(FlowCase):
+
+    def objtool(self, argv):
+        return subprocess.run([OBJTOOL] + argv, cwd=self.work, capture_output=True, text=True,
+                              timeout=WAIT)
+
+    def paint(self):
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        column, row = PAINTED
+        self.click(282 + 5 * column, 290 + 5 * row)
+        self.move(*BESIDE_CANVAS)
+        painted = [0] * CELLS
+        painted[cell_index(column, row)] = WHITE
+        return painted
+
+    def lose_display(self):
+        self.session.xdotool("windowkill", self.session.window)
+        return self.app.wait_exit(WAIT)
+
+    def check_kept(self, painted):
+        """The line names the display and a command that puts `painted` back."""
+        line = self.app.stderr()
+        found = KEPT.match(line)
+        self.assertIsNotNone(found, line)
+        self.assertEqual(found.group(1), self.session.display)
+        argv = shlex.split(found.group(2))
+        self.assertEqual(argv[:2], ["objtool", "restore"])
+        restored = self.objtool(argv[1:] + ["--kind", "wall"])
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        with open(os.path.join(self.work, "objects"), "rb") as f:
+            self.assertEqual(f.read(), store_text([painted, FLOOR, PLAYER]))
+
+    def test_lost_in_the_editor_keeps_the_picture_and_says_how_to_get_it_back(self):
+        self.start(store_text([WALL, FLOOR, PLAYER]))
+        painted = self.paint()
+        self.assertEqual(self.lose_display(), 1, self.app.stderr())
+        self.check_kept(painted)
+
+    def test_lost_in_the_save_dialog_keeps_the_picture_too(self):
+        self.start(store_text([WALL, FLOOR, PLAYER]))
+        painted = self.paint()
+        self.key_to_save_dialog(BESIDE_CANVAS)
+        self.assertEqual(self.lose_display(), 1, self.app.stderr())
+        self.check_kept(painted)
+
+    def test_lost_with_nothing_painted_says_only_why(self):
+        store = store_text([WALL, FLOOR, PLAYER])
+        self.start(store)
+        self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+        self.assertEqual(self.lose_display(), 1, self.app.stderr())
+        self.assertEqual(self.app.stderr(),
+                         "objedit: lost the connection to the X display %s\n" % self.session.display)
+        with open(os.path.join(self.work, "objects"), "rb") as f:
+            self.assertEqual(f.read(), store)
+        listing = self.objtool(["history", "--plain"])
+        self.assertNotIn("unsaved", listing.stdout)
+
+
+if __name__ == "__main__":
+    OBJTOOL = sys.argv.pop(3) if len(sys.argv) > 3 else sys.exit(__doc__)
+    main(sys.argv)
