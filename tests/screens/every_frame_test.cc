@@ -16,6 +16,7 @@
 #include "headless/headless.h"
 #include "screens/flow.h"
 #include "store/store.h"
+#include "store/store_fixtures.h"
 #include "support/reference_screen.h"
 #include "support/temp_dir.h"
 
@@ -205,16 +206,6 @@ class FrameChecker {
   int polls_ = 0;
   int presents_ = 0;
 };
-
-StorePictures DistinctPictures() {
-  StorePictures pictures;
-  for (int k = 0; k < kImageCells; ++k) {
-    pictures[0][k] = k % 16;
-    pictures[1][k] = (k / 12) % 16;
-    pictures[2][k] = (k * 7) % 16;
-  }
-  return pictures;
-}
 
 struct Session {
   const char* name;

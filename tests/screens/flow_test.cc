@@ -9,6 +9,7 @@
 
 #include "display/stop_signals.h"
 #include "store/store.h"
+#include "store/store_fixtures.h"
 #include "support/screen_run.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -21,16 +22,6 @@ using headless::Press;
 
 // Centre of the interior of canvas cell (c, r).
 headless::Step PaintCell(int c, int r) { return Press(282 + 5 * c, 290 + 5 * r); }
-
-StorePictures DistinctPictures() {
-  StorePictures pictures;
-  for (int k = 0; k < kImageCells; ++k) {
-    pictures[0][k] = k % 16;
-    pictures[1][k] = (k / 12) % 16;
-    pictures[2][k] = (k * 7) % 16;
-  }
-  return pictures;
-}
 
 TEST(Flow, NewObjectPaintedRedAndSavedAsWall) {
   ScopedTempDir dir;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/store_fixtures.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
 
@@ -38,16 +39,6 @@ ObjectImage RowZeroRed() {
   ObjectImage picture{};
   for (int c = 0; c < 16; ++c) picture[CellIndex(c, 0)] = kRed;
   return picture;
-}
-
-StorePictures Stored() {
-  StorePictures pictures;
-  for (int k = 0; k < kImageCells; ++k) {
-    pictures[0][k] = k % 16;
-    pictures[1][k] = (k / 12) % 16;
-    pictures[2][k] = (k * 7) % 16;
-  }
-  return pictures;
 }
 
 // How many mouse events the save dialog handled: it writes its prompt again
@@ -90,7 +81,7 @@ TEST(InputOrder, AStrokeAndTheKeyAfterItArrivingTogetherAreTakenInTheirOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    const std::string before = StoreText(Stored());
+    const std::string before = StoreText(DistinctPictures());
     WriteFileOrDie(kStoreName, before);
     Script script = kNewObjectInRed;
     const Script stroke = StrokeAlongRowZero(c.let_go);
@@ -103,7 +94,7 @@ TEST(InputOrder, AStrokeAndTheKeyAfterItArrivingTogetherAreTakenInTheirOrder) {
     EXPECT_EQ(run.status, 0) << run.error_output;
     EXPECT_EQ(SaveDialogEvents(run), c.dialog_events);
     if (c.saved_as_wall) {
-      StorePictures expected = Stored();
+      StorePictures expected = DistinctPictures();
       expected[0] = RowZeroRed();
       EXPECT_EQ(ReadFileOrDie(kStoreName), StoreText(expected)) << "every cell of the stroke";
       EXPECT_EQ(run.error_output, "");
