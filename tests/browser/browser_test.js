@@ -8,7 +8,7 @@
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  serve, launch, kill, end, open, settled, Session, storeText, downloadStore, download,
+  serve, launch, kill, crash, end, open, settled, Session, storeText, downloadStore, download,
 } = require("./harness");
 
 // ---- the cases
@@ -77,8 +77,7 @@ test("two strokes, then the browser killed: the kept pictures list the unsaved p
     await session.click(520, 80);   // yellow, palette button 14
     await session.click(312, 300);  // cell (6, 2): the second stroke
     await session.look("two strokes");
-    kill(browser);
-    await new Promise((resolve) => browser.process().once("exit", resolve));
+    await crash(browser);
   } finally {
     kill(browser);
   }

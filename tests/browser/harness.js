@@ -85,6 +85,16 @@ function kill(browser) {
   }
 }
 
+// Kills the browser as kill() does and returns once its process is gone,
+// for a test that starts it again on the same profile.
+async function crash(browser) {
+  const child = browser.process();
+  const exited = child.exitCode !== null || child.signalCode !== null ? Promise.resolve()
+    : new Promise((resolve) => child.once("exit", resolve));
+  kill(browser);
+  await exited;
+}
+
 // Ends the browser and every process of its group.
 async function end(browser) {
   await browser.close().catch(() => {});
@@ -275,6 +285,6 @@ function run() {
 
 module.exports = {
   assert, childProcess, fs, path, work, kWait, kCells, shared, test, run,
-  serve, launch, kill, end, open, settled, canvasIndices, headlessScreen, screensEqual,
+  serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
   Session, storeText, downloadStore, download,
 };

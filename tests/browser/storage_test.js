@@ -8,7 +8,7 @@
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  launch, kill, end, open, settled, Session, storeText, downloadStore, download,
+  launch, kill, crash, end, open, settled, Session, storeText, downloadStore, download,
 } = require("./harness");
 
 // ---- pictures and stores
@@ -265,8 +265,7 @@ test("two tabs each with an unsaved stroke, the browser killed: both pictures ar
     await newPicture(b);
     await stroke(a, "red", 1, 0);
     await stroke(b, "blue", 7, 7);
-    kill(browser);
-    await new Promise((resolve) => browser.process().once("exit", resolve));
+    await crash(browser);
   } finally {
     kill(browser);
   }

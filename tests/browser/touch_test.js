@@ -7,7 +7,7 @@
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  launch, kill, end, settled, canvasIndices, headlessScreen, screensEqual, storeText,
+  launch, kill, crash, end, settled, canvasIndices, headlessScreen, screensEqual, storeText,
   downloadStore, download,
 } = require("./harness");
 
@@ -148,8 +148,7 @@ test("a stroke the browser cancels ends there: the unsaved picture kept holds it
     await page.$eval("#screen", (canvas) => canvas.dispatchEvent(new PointerEvent("pointercancel", {
       pointerId: 1, pointerType: "touch", isPrimary: true, bubbles: true })));
     await settled(page);
-    kill(browser);
-    await new Promise((resolve) => browser.process().once("exit", resolve));
+    await crash(browser);
   } finally {
     kill(browser);
   }
