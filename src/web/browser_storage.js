@@ -356,6 +356,9 @@ Module.objeditStorage = (() => {
     }
   }
 
+  let mountedNow = null;
+  const mounted = new Promise((resolve) => { mountedNow = resolve; });
+
   if (channel) channel.onmessage = () => { stale = true; };
   // a tab brought back may have missed what others did meanwhile
   if (typeof document !== "undefined") {
@@ -368,14 +371,27 @@ Module.objeditStorage = (() => {
     // restore): the stores those write are not the picture on screen.
     servingPage: false,
 
-    // Makes the home folder and reads in what the storage keeps: 0, or a
-    // failure code.
+    // True once the first read-in is over (read, or failed: the store
+    // then starts empty).
+    mounted: false,
+
+    // Resolves once it is.
+    whenMounted() { return mounted; },
+
+    // Makes the home folder and starts reading in what the storage keeps,
+    // without waiting for it: the first frame needs none of it. Every later
+    // task on the storage runs after this read, and the page holds the
+    // program's input back until it is over (objedit-page.js).
     mount(folder) {
       root = folder;
       FS.mkdirTree(root, 0o755);
-      return serial(readIn).then(() => kDone, (error) => {
+      serial(readIn).catch((error) => {
+        line("objedit: cannot read the browser's storage: the store starts empty");
         notice(`The browser's storage could not be read (${error.name}): ${error.message}.`, false);
-        return failureCode(error);
+      }).then(() => {
+        api.mounted = true;
+        performance.mark("objedit-store-read");  // scripts/measure-web
+        mountedNow();
       });
     },
 

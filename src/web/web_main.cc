@@ -21,12 +21,12 @@ namespace {
 // The home folder: the store, and the history under .local/state.
 constexpr char kHome[] = "/home/objedit";
 
-// Makes the home folder `home` and reads into it what the browser's
-// storage keeps (src/web/browser_storage.js, which from then on writes
-// each change of this tab back). 0, or a failure code when the storage
-// could not be read.
-EM_ASYNC_JS(int, MountStorage, (const char* home), {
-  return await Module.objeditStorage.mount(UTF8ToString(home));
+// Makes the home folder `home` and starts reading into it what the
+// browser's storage keeps (src/web/browser_storage.js, which from then on
+// writes each change of this tab back). The menu is drawn meanwhile; the
+// program's input waits for the read.
+EM_JS(void, StartReadingStorage, (const char* home), {
+  Module.objeditStorage.mount(UTF8ToString(home));
 });
 
 // `saved_as`: the kind's name, or "" when nothing was saved.
@@ -37,8 +37,7 @@ EM_JS(void, FlowEnded, (int status, const char* saved_as), {
 }  // namespace
 
 int main() {
-  if (MountStorage(kHome) != 0)
-    std::fprintf(stderr, "objedit: cannot read the browser's storage: the store starts empty\n");
+  StartReadingStorage(kHome);
   setenv("HOME", kHome, 1);
   unsetenv("XDG_STATE_HOME");
   if (chdir(kHome) != 0) std::perror(kHome);

@@ -8,7 +8,8 @@
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  launch, kill, crash, end, open, settled, Session, storeText, downloadStore, download,
+  launch, kill, crash, end, open, settled, canvasIndices, screensEqual, Session, storeText,
+  downloadStore, download,
 } = require("./harness");
 
 // ---- pictures and stores
@@ -327,6 +328,55 @@ test("after tab A saves, tab B's Download objects, sheet, Kept pictures and Open
     fs.writeFileSync(path.join(b.folder, "objects"), want);
     await b.click(300, 183);  // Open Object
     await b.look("B's open dialog previews A's save");
+  } finally {
+    await end(browser);
+  }
+});
+
+test("with the storage busy, the main menu is drawn at once; a click on Open Object meanwhile " +
+     "waits for the store and previews it", async () => {
+  const browser = await launch(path.join(work, "profile-busy"));
+  try {
+    const holder = await openTab(browser);
+    assert.match(await upload(holder.page, "objects", kFirstStore), /is now the store/);
+    // The first tab keeps a write transaction on the storage going, which
+    // holds every other tab's read back until it lets go. (Under 4 s in
+    // all: past that a tab gives up on the storage.)
+    await holder.page.evaluate(() => new Promise((resolve) => {
+      const request = indexedDB.open("/home/objedit");
+      request.onsuccess = () => {
+        const files = request.result.transaction("FILE_DATA", "readwrite").objectStore("FILE_DATA");
+        const busy = () => {
+          if (!window.letGo) files.get("/home/objedit/objects").onsuccess = busy;
+        };
+        busy();
+        resolve();
+      };
+    }));
+    const heldSince = Date.now();
+    const page = await browser.newPage();
+    await page.goto(shared.url);
+    await page.waitForFunction(() => window.Module && Module.objeditPage &&
+                               Module.objeditPage.firstFrameAt !== undefined, { timeout: kWait });
+    assert.ok(Date.now() - heldSince < 3000,
+              `the main menu came ${Date.now() - heldSince} ms after the storage was held`);
+    const b = new Session(page, shared.palette, fs.mkdtempSync(path.join(work, "reference.")));
+    await b.look("the main menu, drawn while the storage is busy");
+    const menu = await canvasIndices(page, shared.palette);
+    await b.press(300, 183);  // Open Object
+    await page.mouse.up();
+    b.steps.push("move:300,183");
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(await page.evaluate(() => Module.objeditStorage.mounted), false,
+                 "the store was read in while the storage was held");
+    screensEqual(await canvasIndices(page, shared.palette), menu,
+                 "the main menu still: the click waits for the store");
+    await holder.page.evaluate(() => { window.letGo = true; });
+    assert.ok(Date.now() - heldSince < 3500, `the storage was held ${Date.now() - heldSince} ms`);
+    await settled(page);
+    fs.writeFileSync(path.join(b.folder, "objects"), kFirstStore);
+    await b.look("the open dialog previews the stored pictures");
+    assert.equal(await page.$eval("#lines", (element) => element.textContent), "");
   } finally {
     await end(browser);
   }

@@ -57,6 +57,12 @@ let mouseClosed = false;
 const requests = [];   // the buttons' requests, served by objedit between two passes
 let screenOpen = false;
 
+// The program takes no input until its store is read in from the
+// browser's storage, which goes on while the first screen is drawn: input
+// before then waits in the queue, and the program's wait for it ends with
+// the read (its wait catches up with the storage, after the first read).
+function storeReady() { return !Module.objeditStorage || Module.objeditStorage.mounted; }
+
 function woke() {
   if (wake) {
     const resume = wake;
@@ -151,7 +157,7 @@ Module.objeditPage = {
       colours[i] = (0xFF000000 | (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF)) >>> 0;
     }
     image = context.createImageData(kWidth, kHeight);
-    performance.mark("objedit-screen-open");  // the store read from storage: scripts/measure-web
+    performance.mark("objedit-screen-open");  // scripts/measure-web
     screenOpen = true;
     mouseClosed = false;
     canvas.focus();
@@ -173,16 +179,16 @@ Module.objeditPage = {
     }
   },
 
-  takeMouse() { return input.length > 0 && input[0].key === undefined ? input.shift() : null; },
-  takeKey() { return input.length > 0 && input[0].key !== undefined ? input.shift().key : 0; },
-  inputWaiting() { return input.length > 0; },
+  takeMouse() { return this.inputWaiting() && input[0].key === undefined ? input.shift() : null; },
+  takeKey() { return this.inputWaiting() && input[0].key !== undefined ? input.shift().key : 0; },
+  inputWaiting() { return input.length > 0 && storeReady(); },
 
   requestSize() { return requests.length > 0 ? requests[0].bytes.length : -1; },
   request() { return requests[0]; },
   answer(ok, text) { requests.shift().resolve({ ok, text }); },
 
   waitForInput() {
-    if (requests.length > 0) return Promise.resolve();
+    if (requests.length > 0 || input.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -230,12 +236,13 @@ Module.objeditPage = {
   // What a key does on the current screen, for the page's key button.
   pressKey() { return pushKey(32); },
 
-  // Resolves once objedit has taken every input and waits for more: what a
-  // test waits for before it looks at the screen.
+  // Resolves once objedit has taken every input, has its store read in,
+  // and waits for more: what a test waits for before it looks at the
+  // screen or the files.
   whenWaiting() {
-    if (wake && input.length === 0 && requests.length === 0)
-      return Promise.resolve();
-    return new Promise((resolve) => { waiting = resolve; });
+    const program = wake && input.length === 0 && requests.length === 0
+      ? Promise.resolve() : new Promise((resolve) => { waiting = resolve; });
+    return program.then(() => (Module.objeditStorage ? Module.objeditStorage.whenMounted() : null));
   },
 };
 
@@ -245,6 +252,18 @@ document.getElementById("start-again").addEventListener("click", () => location.
 Module.print = (text) => showLine(text);
 Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
+// The code compiled while the page loaded (index.html); where that failed,
+// fetched and compiled again here, and a failure of both is the page's line.
+if (window.objeditCode) {
+  Module.instantiateWasm = (imports, receive) => {
+    window.objeditCode
+      .catch(() => fetch("objedit.wasm", { credentials: "same-origin" })
+        .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
+      .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+      .catch((error) => showLine(`objedit could not be started: ${error.message}`));
+    return {};
+  };
+}
 // the .wasm compiled and started, main about to run: scripts/measure-web
 Module.onRuntimeInitialized = () => performance.mark("objedit-started");
 
