@@ -169,16 +169,46 @@ std::vector<HistoryEntry> ListEntries(int dir) {
   return entries;
 }
 
+// The number the `count` digits at `text` write; -1 where one is no digit.
+int Digits(const char* text, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// The time "YYYYMMDDTHHMMSS" that a stamp starts with, as timegm takes it;
+// false for a name that starts with none. (Read by hand: scanf would bring
+// the whole of its number parsing into the web page's code.)
+bool StampTime(const std::string& name, struct tm* utc) {
+  if (name.size() < 15 || name[8] != 'T') return false;
+  const char* text = name.c_str();
+  const int fields[] = {Digits(text, 4),      Digits(text + 4, 2),  Digits(text + 6, 2),
+                        Digits(text + 9, 2),  Digits(text + 11, 2), Digits(text + 13, 2)};
+  for (int field : fields) {
+    if (field < 0) return false;
+  }
+  *utc = {};
+  utc->tm_year = fields[0] - 1900;
+  utc->tm_mon = fields[1] - 1;
+  utc->tm_mday = fields[2];
+  utc->tm_hour = fields[3];
+  utc->tm_min = fields[4];
+  utc->tm_sec = fields[5];
+  return true;
+}
+
 // An entry's stamp as microseconds since 1970; false for one that is no time.
 bool StampMicros(const std::string& name, int64_t* micros) {
-  struct tm utc = {};
-  int fraction = 0;
-  if (std::sscanf(name.c_str(), "%4d%2d%2dT%2d%2d%2d.%6dZ", &utc.tm_year, &utc.tm_mon,
-                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &fraction) != 7) {
+  struct tm utc;
+  if (!StampTime(name, &utc) || name.size() < kStampLength || name[15] != '.' ||
+      name[kStampLength - 1] != 'Z') {
     return false;
   }
-  utc.tm_year -= 1900;
-  utc.tm_mon -= 1;
+  const int fraction = Digits(name.c_str() + 16, 6);
+  if (fraction < 0) return false;
   *micros = static_cast<int64_t>(timegm(&utc)) * 1000000 + fraction;
   return true;
 }
@@ -532,18 +562,14 @@ std::string ReasonText(const HistoryEntry& entry) {
 }
 
 std::string EntryTime(const HistoryEntry& entry) {
-  struct tm utc = {};
-  if (std::sscanf(entry.name.c_str(), "%4d%2d%2dT%2d%2d%2d", &utc.tm_year, &utc.tm_mon,
-                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec) != 6) {
-    return "?";
-  }
-  utc.tm_year -= 1900;
-  utc.tm_mon -= 1;
+  struct tm utc;
+  if (!StampTime(entry.name, &utc)) return "?";
   const time_t when = timegm(&utc);
   struct tm local;
   localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
 
