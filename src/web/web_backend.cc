@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/backend.h"
 #include "display/vga.h"
@@ -22,9 +23,9 @@ EM_JS(void, PageSetTitle, (const char* title), {
   Module.objeditPage.setTitle(UTF8ToString(title));
 });
 
-// The palette as 256 colours 0xAARRGGBB, given once the screen is open.
-EM_JS(int, PageOpen, (const uint32_t* palette, char* reason, int size), {
-  const why = Module.objeditPage.open(HEAPU32.subarray(palette >> 2, (palette >> 2) + 256));
+// The palette as the canvas's 256 pixels, given once the screen is open.
+EM_JS(int, PageOpen, (const uint32_t* colours, char* reason, int size), {
+  const why = Module.objeditPage.open(HEAPU32.slice(colours >> 2, (colours >> 2) + 256));
   if (!why) return 1;
   stringToUTF8(why, reason, size);
   return 0;
@@ -32,8 +33,9 @@ EM_JS(int, PageOpen, (const uint32_t* palette, char* reason, int size), {
 
 EM_JS(void, PageClose, (), { Module.objeditPage.close(); });
 
-EM_JS(void, PagePresent, (const uint8_t* screen, int x, int y, int w, int h), {
-  Module.objeditPage.present(HEAPU8.subarray(screen, screen + 640 * 480), x, y, w, h);
+// The screen as the canvas's pixels, of which the rectangle changed.
+EM_JS(void, PagePresent, (const uint32_t* pixels, int x, int y, int w, int h), {
+  Module.objeditPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), x, y, w, h);
 });
 
 // 1 and the event in `out` (x, y, button), or 0 when none is waiting.
@@ -71,6 +73,14 @@ EM_ASYNC_JS(void, PageShowMessage, (const char* text, int error), {
 bool g_open = false;
 bool g_mouse_closed = false;
 
+// The palette as the canvas takes its pixels: R, G, B, A in memory, that
+// is little-endian words 0xAABBGGRR.
+uint32_t g_canvas_colours[256];
+// The screen in those pixels, converted here rather than in the page's
+// script: the script took some 25 ms over the first frame's 307,200
+// pixels, before the browser had optimised it.
+std::vector<uint32_t> g_canvas_pixels;
+
 }  // namespace
 
 namespace backend {
@@ -78,10 +88,13 @@ namespace backend {
 void SetWindowTitle(const std::string& title) { PageSetTitle(title.c_str()); }
 
 bool Open(std::string* reason) {
-  uint32_t palette[256];
-  for (int i = 0; i < 256; ++i) palette[i] = PaletteArgb(i);
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t argb = PaletteArgb(i);
+    g_canvas_colours[i] = 0xFF000000u | (argb & 0xFFu) << 16 | (argb & 0xFF00u) | (argb >> 16 & 0xFFu);
+  }
+  g_canvas_pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xFF000000u);
   char why[256] = "";
-  if (!PageOpen(palette, why, sizeof why)) {
+  if (!PageOpen(g_canvas_colours, why, sizeof why)) {
     *reason = why;
     return false;
   }
@@ -96,7 +109,11 @@ void Close() {
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
-  PagePresent(screen, changed.x, changed.y, changed.w, changed.h);
+  for (int row = changed.y; row < changed.y + changed.h; ++row) {
+    const int start = row * kScreenWidth + changed.x;
+    for (int at = start; at < start + changed.w; ++at) g_canvas_pixels[at] = g_canvas_colours[screen[at]];
+  }
+  PagePresent(g_canvas_pixels.data(), changed.x, changed.y, changed.w, changed.h);
 }
 
 // the page's requests are served here too, between two passes

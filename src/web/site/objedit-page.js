@@ -143,20 +143,14 @@ document.addEventListener("keydown", (event) => {
 
 // ---- what objedit's backend calls
 
-let image = null;          // the screen's pixels as RGBA, drawn from
-let colours = null;        // the palette as RGBA words, in the canvas's byte order
+let colours = null;        // the palette as the canvas's pixels (the sheet's too)
 
 Module.objeditPage = {
   setTitle(title) { document.title = title; },
 
-  open(palette) {
-    colours = new Uint32Array(256);
-    for (let i = 0; i < 256; ++i) {
-      const argb = palette[i];
-      // ImageData is R, G, B, A in memory: little-endian words ABGR
-      colours[i] = (0xFF000000 | (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF)) >>> 0;
-    }
-    image = context.createImageData(kWidth, kHeight);
+  // `canvasColours`: the palette's 256 colours as pixels of the canvas
+  open(canvasColours) {
+    colours = canvasColours;
     performance.mark("objedit-screen-open");  // scripts/measure-web
     screenOpen = true;
     mouseClosed = false;
@@ -166,12 +160,10 @@ Module.objeditPage = {
 
   close() { screenOpen = false; },
 
-  present(screen, x, y, w, h) {
-    const pixels = new Uint32Array(image.data.buffer);
-    for (let row = y; row < y + h; ++row) {
-      for (let at = row * kWidth + x, end = at + w; at < end; ++at) pixels[at] = colours[screen[at]];
-    }
-    context.putImageData(image, 0, 0, x, y, w, h);
+  // `pixels`: the whole screen as the canvas's RGBA bytes, of which the
+  // rectangle changed
+  present(pixels, x, y, w, h) {
+    context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0, x, y, w, h);
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
     if (this.firstFrameAt === undefined) {
       this.firstFrameAt = performance.now();
