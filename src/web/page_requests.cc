@@ -49,7 +49,10 @@ namespace page_requests {
 
 void SetHandler(Handler handler) { g_handler = handler; }
 
-void Serve() {
+// Never inlined: the build names this function as the one whose call
+// through a pointer may suspend the run (-sASYNCIFY_ADD), which a copy
+// inlined into its callers would not be.
+__attribute__((noinline)) void Serve() {
   if (!g_handler) return;
   for (int size; (size = PageRequestSize()) >= 0;) {
     char verb[32] = "";
