@@ -41,8 +41,9 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/c
 
 // `from` gives the folder each request is answered from (the site, or
 // another build of it), and a request that `drops` returns true for has
-// its connection closed with no answer. `port` 0: any free one.
-function serve({ from = () => site, drops = () => false, port = 0 } = {}) {
+// its connection closed with no answer. `port` 0: any free one. `types`:
+// the Content-Type of each file name ending.
+function serve({ from = () => site, drops = () => false, port = 0, types = kTypes } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     if (drops(name)) {
@@ -56,7 +57,7 @@ function serve({ from = () => site, drops = () => false, port = 0 } = {}) {
       response.end();
       return;
     }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream" });
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
     response.end(fs.readFileSync(file));
   });
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
@@ -284,7 +285,7 @@ function run() {
 }
 
 module.exports = {
-  assert, childProcess, fs, path, work, kWait, kCells, shared, test, run,
+  assert, childProcess, fs, path, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
   Session, storeText, downloadStore, download,
 };

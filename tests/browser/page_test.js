@@ -6,7 +6,8 @@
 "use strict";
 
 const {
-  assert, fs, path, work, kWait, shared, test, run, launch, end, open, settled, Session,
+  assert, fs, path, work, kWait, kTypes, shared, test, run, serve, launch, end, open, settled,
+  Session,
 } = require("./harness");
 
 // The editor of a new picture, on a page loaded afresh.
@@ -93,6 +94,33 @@ test("the page's line once the program ended: saved as which kind, or not saved;
     }
   } finally {
     await end(browser);
+  }
+});
+
+test("a host that serves the program's code as any file still starts the page; one that " +
+     "serves none gets a line", async () => {
+  const anyType = await serve({ types: { ...kTypes, ".wasm": "application/octet-stream" } });
+  const none = await serve({ drops: (name) => name.endsWith(".wasm") });
+  const browser = await launch(path.join(work, "profile-hosts"));
+  try {
+    const page = await open(browser, `http://127.0.0.1:${anyType.address().port}/`);
+    const session = new Session(page, shared.palette, fs.mkdtempSync(path.join(work, "reference.")));
+    await session.look("the main menu, from code served as application/octet-stream");
+
+    const broken = await browser.newPage();
+    await broken.goto(`http://127.0.0.1:${none.address().port}/`);
+    await broken.waitForFunction(() => document.getElementById("lines").textContent !== "",
+                                 { timeout: kWait });
+    await new Promise((resolve) => setTimeout(resolve, 500));  // room for a second line
+    const lines = await broken.$$eval("#lines div", (all) => all.map((line) => line.textContent));
+    assert.equal(lines.length, 1, lines.join("\n"));
+    assert.match(lines[0], /^objedit could not be started: /);
+  } finally {
+    await end(browser);
+    for (const server of [anyType, none]) {
+      server.close();
+      server.closeAllConnections();
+    }
   }
 });
 
