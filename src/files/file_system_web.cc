@@ -1,4 +1,4 @@
-// The browser: files live in memory (emscripten's file system) and outlive
+// The browser: files live in memory (memory_files_web.cc) and outlive
 // the tab only once written to the browser's storage (IndexedDB) by the
 // page's storage module (Module.objeditStorage, src/web/browser_storage.js),
 // which writes only what this tab changed, each file its own record. A

@@ -1,8 +1,8 @@
 // objedit's files in the browser's storage (IndexedDB), linked into
 // objedit.js ahead of the program (--pre-js).
 //
-// The program works on files in memory (emscripten's MEMFS, under the home
-// folder). Each tab writes to the storage only what it changed itself:
+// The program works on files in memory (Module.objeditFiles, under the
+// home folder). Each tab writes to the storage only what it changed itself:
 // every file it made, replaced or removed since it last agreed with the
 // storage is one record put or deleted, and nothing else. Another tab's
 // files are never written over or removed by a tab that merely had an old
@@ -175,65 +175,36 @@ Module.objeditStorage = (() => {
 
   // ---- the files in memory
 
-  function dirName(path) {
-    return path.slice(0, path.lastIndexOf("/")) || "/";
-  }
-
-  function signature(stat) {
-    return FS.isDir(stat.mode) ? "folder" : `${stat.ino}:${stat.mtime.getTime()}:${stat.size}`;
-  }
+  let memory = null;  // Module.objeditFiles, once the program runs
+  // A file's signature is its stand: it changes with every change of its
+  // bytes. A folder's is kFolderSignature.
+  const kFolderSignature = 0;
 
   // The folders and regular files under the home folder, by path.
   function localFiles() {
     const found = new Map();
-    const folders = [root];
-    while (folders.length > 0) {
-      const folder = folders.pop();
-      let names;
-      try {
-        names = FS.readdir(folder);
-      } catch (error) {
-        continue;
-      }
-      for (const name of names) {
-        if (name === "." || name === "..") continue;
-        const path = `${folder}/${name}`;
-        let stat;
-        try {
-          stat = FS.lstat(path);
-        } catch (error) {
-          continue;
-        }
-        if (FS.isDir(stat.mode)) folders.push(path);
-        else if (!FS.isFile(stat.mode)) continue;
-        found.set(path, { signature: signature(stat), mode: stat.mode, folder: FS.isDir(stat.mode) });
-      }
+    for (const file of memory.list(root)) {
+      found.set(file.path, { signature: file.stand, mode: file.mode, folder: memory.isFolder(file.mode) });
     }
     return found;
   }
 
   function localSignature(path) {
-    try {
-      return signature(FS.lstat(path));
-    } catch (error) {
-      return null;
-    }
+    const stand = memory.stand(path);
+    return stand < 0 ? null : stand;
   }
 
   // Puts a record in memory as a new file (an open one keeps what it had,
   // as after a rename on Linux); throws for a record that is no file.
   function putInMemory(path, record) {
     if (!record || typeof record.mode !== "number") throw named("DataError", "no file");
-    if (FS.isDir(record.mode)) {
-      FS.mkdirTree(path, record.mode & 0o7777);
+    if (memory.isFolder(record.mode)) {
+      memory.makeFolders(path, record.mode & 0o7777);
       return;
     }
-    if (!FS.isFile(record.mode) || !ArrayBuffer.isView(record.contents)) throw named("DataError", "no file");
-    FS.mkdirTree(dirName(path), 0o700);
-    if (localSignature(path) !== null) FS.unlink(path);
-    FS.writeFile(path, new Uint8Array(record.contents.buffer, record.contents.byteOffset,
-                                      record.contents.byteLength), { canOwn: true });
-    FS.chmod(path, record.mode & 0o7777);
+    if (!memory.isFile(record.mode) || !ArrayBuffer.isView(record.contents)) throw named("DataError", "no file");
+    memory.put(path, record.mode & 0o7777, new Uint8Array(record.contents.buffer, record.contents.byteOffset,
+                                                        record.contents.byteLength));
   }
 
   // A history entry of a picture, or the new store a save is writing.
@@ -283,10 +254,8 @@ Module.objeditStorage = (() => {
       if (stamps.has(path)) continue;
       known.delete(path);
       // a file changed here since is kept, to be written again
-      if (agreed.local === null || agreed.local === "folder" || localSignature(path) !== agreed.local) continue;
-      try {
-        FS.unlink(path);
-      } catch (error) { /* gone already */ }
+      if (agreed.local === null || agreed.local === kFolderSignature || localSignature(path) !== agreed.local) continue;
+      memory.remove(path);
     }
   }
 
@@ -307,7 +276,7 @@ Module.objeditStorage = (() => {
       if (agreed && agreed.local === file.signature) continue;
       const stamp = nextStamp();
       const record = { timestamp: new Date(stamp), mode: file.mode };
-      if (!file.folder) record.contents = FS.readFile(path);
+      if (!file.folder) record.contents = memory.read(path);
       puts.push({ path, record, stamp, signature: file.signature });
       if (isPicture(path) && !api.servingPage) lastPicture = record.contents;
     }
@@ -384,7 +353,8 @@ Module.objeditStorage = (() => {
     // program's input back until it is over (objedit-page.js).
     mount(folder) {
       root = folder;
-      FS.mkdirTree(root, 0o755);
+      memory = Module.objeditFiles;
+      memory.makeFolders(root, 0o755);
       serial(readIn).catch((error) => {
         line("objedit: cannot read the browser's storage: the store starts empty");
         notice(`The browser's storage could not be read (${error.name}): ${error.message}.`, false);
@@ -440,11 +410,7 @@ Module.objeditStorage = (() => {
     // store in memory; null for none.
     pictureFile() {
       if (lastPicture) return lastPicture;
-      try {
-        return FS.readFile(`${root}/objects`);
-      } catch (error) {
-        return null;
-      }
+      return memory.read(`${root}/objects`);
     },
   };
   return api;

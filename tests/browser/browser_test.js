@@ -140,7 +140,7 @@ test("a file that is no store is refused with a line, and the store stays as it 
     await session.press(250, 245);  // saved as wall, all black
     await page.waitForFunction(() => document.body.dataset.ended !== undefined, { timeout: kWait });
     await page.mouse.up();
-    const before = await page.evaluate(() => Array.from(Module.FS.readFile("/home/objedit/objects")));
+    const before = await page.evaluate(() => Array.from(Module.objeditFiles.read("/home/objedit/objects")));
     const notStore = path.join(work, "picture.txt");
     fs.writeFileSync(notStore, "a picture of a wall\n");
     const chooser = await page.$("#open-objects-file");
@@ -149,7 +149,7 @@ test("a file that is no store is refused with a line, and the store stays as it 
                                { timeout: kWait });
     const line = await page.$eval("#lines", (element) => element.textContent);
     assert.match(line, /^objedit: cannot open picture\.txt: not a store/, line);
-    const after = await page.evaluate(() => Array.from(Module.FS.readFile("/home/objedit/objects")));
+    const after = await page.evaluate(() => Array.from(Module.objeditFiles.read("/home/objedit/objects")));
     assert.deepEqual(after, before, "the store changed");
   } finally {
     await end(browser);
@@ -197,7 +197,7 @@ test("two tabs open on one store, saving wall and floor at once, keep both pictu
     // a third tab reads the store from the browser's storage
     const reader = await open(browser, shared.url);
     const store = Buffer.from(await reader.evaluate(
-      () => Array.from(Module.FS.readFile("/home/objedit/objects"))));
+      () => Array.from(Module.objeditFiles.read("/home/objedit/objects"))));
     const wall = new Array(kCells).fill(0);
     wall[1 * 12 + 0] = 4;
     const floor = new Array(kCells).fill(0);

@@ -316,11 +316,11 @@ chooser.addEventListener("change", async () => {
   const file = chooser.files[0];
   chooser.value = "";
   if (!file) return;
-  // into objedit's files in memory, which it reads a piece at a time and
-  // removes: a large file never grows the program's own memory
+  // lent to objedit as a file whose bytes stay here, which it reads a piece
+  // at a time and removes: a large file never grows the program's memory
   const upload = `/tmp/upload-${++uploads}`;
   try {
-    Module.FS.writeFile(upload, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
+    Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
   } catch (error) {
     showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
     return;
