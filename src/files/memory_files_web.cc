@@ -78,26 +78,26 @@ extern "C" {
 
 // ---- the system calls the C library makes (each answers -errno or a result)
 
-long __syscall_openat(long dir, long path, long flags, ...) {
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list rest;
-    va_start(rest, flags);
-    mode = static_cast<mode_t>(va_arg(rest, int));
-    va_end(rest);
-  }
+// `rest`: the mode, when `flags` create
+long OpenWith(long dir, long path, long flags, va_list rest) {
+  const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(rest, int)) : 0;
   return Files().Open(static_cast<int>(dir), PathAt(path), static_cast<int>(flags), mode);
 }
 
+long __syscall_openat(long dir, long path, long flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const long fd = OpenWith(dir, path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
 long __syscall_open(long path, long flags, ...) {
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list rest;
-    va_start(rest, flags);
-    mode = static_cast<mode_t>(va_arg(rest, int));
-    va_end(rest);
-  }
-  return Files().Open(AT_FDCWD, PathAt(path), static_cast<int>(flags), mode);
+  va_list rest;
+  va_start(rest, flags);
+  const long fd = OpenWith(AT_FDCWD, path, flags, rest);
+  va_end(rest);
+  return fd;
 }
 
 long __syscall_fstat64(long fd, long st) {
