@@ -91,27 +91,18 @@ MemoryFiles::~MemoryFiles() {
     if (file) Release(file->node);
   }
   Release(current_);
-  // the tree, from its leaves
-  std::vector<Node*> folders{root_};
-  while (!folders.empty()) {
-    Node* folder = folders.back();
-    if (folder->names.empty()) {
-      folders.pop_back();
-      if (folder != root_) {
-        TakeOut(folder);
-        Release(folder);
-      }
-      continue;
-    }
-    Node* node = folder->names.back();
-    if (node->folder) {
-      folders.push_back(node);
-      continue;
-    }
-    TakeOut(node);
+  ReleaseNames(root_);
+  Release(root_);
+}
+
+// Lets go of every name in `folder` and below.
+void MemoryFiles::ReleaseNames(Node* folder) {
+  for (Node* node : folder->names) {
+    if (node->folder) ReleaseNames(node);
+    node->in = nullptr;
     Release(node);
   }
-  Release(root_);
+  folder->names.clear();
 }
 
 MemoryFiles::Node* MemoryFiles::NewNode(bool folder, mode_t mode) {
@@ -120,6 +111,14 @@ MemoryFiles::Node* MemoryFiles::NewNode(bool folder, mode_t mode) {
   node->mode = mode & 07777;
   node->inode = ++last_inode_;
   Touch(*node);
+  return node;
+}
+
+MemoryFiles::Node* MemoryFiles::AddNode(Node* folder, const std::string& name, bool is_folder,
+                                        mode_t mode) {
+  Node* node = NewNode(is_folder, mode);
+  Hold(node);  // its name
+  Place(folder, node, name);
   return node;
 }
 
@@ -248,9 +247,7 @@ int MemoryFiles::Open(int dir, const char* path, int flags, mode_t mode) {
   } else {
     if (!(flags & O_CREAT)) return -ENOENT;
     if (found.must_be_folder || (flags & O_DIRECTORY)) return -EISDIR;
-    node = NewNode(false, mode);
-    Hold(node);
-    Place(found.folder, node, found.name);
+    node = AddNode(found.folder, found.name, false, mode);
   }
   auto file = std::make_unique<OpenFile>();
   file->node = node;
@@ -427,9 +424,7 @@ int MemoryFiles::MakeFolderAt(int dir, const char* path, mode_t mode) {
   const Found found = Find(dir, path);
   if (found.error) return -found.error;
   if (found.node) return -EEXIST;
-  Node* node = NewNode(true, mode);
-  Hold(node);
-  Place(found.folder, node, found.name);
+  AddNode(found.folder, found.name, true, mode);
   return 0;
 }
 
@@ -623,11 +618,9 @@ int MemoryFiles::PutLent(const std::string& path, off_t size, int id, const Lend
     lender->release(id);
     return -error;
   }
-  Node* node = NewNode(false, 0400);
+  Node* node = AddNode(found.folder, found.name, false, 0400);
   node->lender = lender;
   node->lent_id = id;
   node->lent_size = size;
-  Hold(node);
-  Place(found.folder, node, found.name);
   return 0;
 }

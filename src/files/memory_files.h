@@ -107,6 +107,9 @@ class MemoryFiles {
   Found Find(int dir, const char* path) const;
   OpenFile* Opened(int fd) const;
   Node* NewNode(bool folder, mode_t mode);
+  // a new file or folder put in `folder` as `name`
+  Node* AddNode(Node* folder, const std::string& name, bool is_folder, mode_t mode);
+  static void ReleaseNames(Node* folder);
   void Touch(Node& node);
   void Place(Node* folder, Node* node, const std::string& name);
   static void TakeOut(Node* node);
