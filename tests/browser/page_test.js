@@ -124,4 +124,63 @@ test("a host that serves the program's code as any file still starts the page; o
   }
 });
 
+test("the buttons' server comes after the first frame: a request made before it arrives is " +
+     "answered once it has; where it cannot be had, a line, the upload let go, and the next " +
+     "press tries again", async () => {
+  const isServer = (name) => /^\/objedit-requests-[0-9a-f]+\.wasm$/.test(name);
+  let release = null;
+  const held = new Promise((resolve) => { release = resolve; });
+  const late = await serve({ holds: (name) => (isServer(name) ? held : null) });
+  let refuse = true;
+  const failing = await serve({ drops: (name) => refuse && isServer(name) });
+  const browser = await launch(path.join(work, "profile-server"));
+  const keptList = (page) => page.$eval("#kept-list", (list) => list.textContent);
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${late.address().port}/`);
+    await page.waitForFunction(() => window.Module && Module.objeditPage &&
+                               Module.objeditPage.firstFrameAt !== undefined, { timeout: kWait });
+    await page.click("#kept-pictures");
+    // the program takes input meanwhile, its passes leaving the request be
+    const session = new Session(page, shared.palette, fs.mkdtempSync(path.join(work, "reference.")));
+    await session.press(300, 152);  // New Object
+    await page.mouse.up();
+    session.steps.push("move:300,152");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await keptList(page), "", "the kept pictures answered without their server");
+    release();
+    await settled(page);
+    assert.equal(await keptList(page), "objects has no history yet\n");
+    await session.look("the editor, opened before the buttons' server arrived");
+
+    const broken = await open(browser, `http://127.0.0.1:${failing.address().port}/`);
+    await broken.click("#kept-pictures");
+    await settled(broken);
+    assert.match(await keptList(broken), /^objedit: the page's buttons could not be started: /);
+    const upload = path.join(work, "upload-objects");
+    fs.writeFileSync(upload, "0\n".repeat(192 * 3));
+    const [chooser] = await Promise.all([broken.waitForFileChooser({ timeout: kWait }),
+                                         broken.click("#open-objects")]);
+    await chooser.accept([upload]);
+    await broken.waitForFunction(() => document.getElementById("lines").textContent !== "",
+                                 { timeout: kWait });
+    await settled(broken);
+    assert.match(await broken.$eval("#lines", (lines) => lines.textContent),
+                 /^objedit: the page's buttons could not be started: /);
+    assert.equal(await broken.evaluate(() => Module.objeditFiles.stand("/tmp/upload-1")), -1,
+                 "the upload kept in the program's memory");
+    refuse = false;
+    await broken.click("#kept-pictures");  // closed
+    await broken.click("#kept-pictures");
+    await settled(broken);
+    assert.equal(await keptList(broken), "objects has no history yet\n");
+  } finally {
+    await end(browser);
+    for (const server of [late, failing]) {
+      server.close();
+      server.closeAllConnections();
+    }
+  }
+});
+
 run();
