@@ -110,6 +110,15 @@ def main():
         first = os.path.join(work, "first.wasm")
         second = os.path.join(work, "second.wasm")
         run("wasm-split", "-all", "--quiet", bare, f"--split-funcs=@{listed}", "-o1", first, "-o2", second)
+        # The first module may reach the second by the entry alone: the one
+        # stand-in the page answers until the second is linked.
+        first_text = os.path.join(work, "first.wat")
+        run("wasm-dis", first, "-o", first_text)
+        with open(first_text, encoding="utf-8") as text:
+            stand_ins = sum(line.startswith(' (import "placeholder"') for line in text)
+        if stand_ins != 1:
+            sys.exit(f"split_page_requests.py: the first module reaches {stand_ins} split functions; "
+                     "want the entry alone")
         # named by both modules: it links to this first one only
         digest = hashlib.sha256()
         for module in (first, second):
