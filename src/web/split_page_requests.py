@@ -8,18 +8,19 @@ function that only the server reaches goes into a second module, named by
 its content and named in objedit.js, which the page loads and links to the
 first; until it is linked, the page holds the buttons' requests back.
 
-  split_page_requests.py SITE [TOOLS]
+  split_page_requests.py PROGRAM SITE [TOOLS]
 
-TOOLS is the folder of binaryen's wasm-dis, wasm-opt and wasm-split
-(default: found on PATH). SITE holds objedit.js and objedit.wasm as emcc wrote them, the .wasm with
-its function names (--profiling-funcs). Writes SITE/objedit.wasm without
-them, SITE/objedit-requests-HASH.wasm, named by both modules so that it
-links to this first one only (removing any earlier one), and
-appends the second module's name to SITE/objedit.js.
+PROGRAM holds objedit.js and objedit.wasm as emcc wrote them, the .wasm
+with its function names (--profiling-funcs). Writes SITE/objedit.wasm
+without them and SITE/objedit-requests-HASH.wasm, named by both modules so
+that it links to this first one only (removing any earlier one), and
+appends the second module's name to PROGRAM/objedit.js. TOOLS is the
+folder of binaryen's wasm-dis, wasm-opt and wasm-split (default: PATH).
 """
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -82,11 +83,11 @@ def run(tool, *arguments):
 
 def main():
     global TOOLS
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: split_page_requests.py SITE [TOOLS]")
-    site = sys.argv[1]
-    TOOLS = sys.argv[2] if len(sys.argv) == 3 else ""
-    wasm = os.path.join(site, "objedit.wasm")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: split_page_requests.py PROGRAM SITE [TOOLS]")
+    program, site = sys.argv[1:3]
+    TOOLS = sys.argv[3] if len(sys.argv) == 4 else ""
+    wasm = os.path.join(program, "objedit.wasm")
     with tempfile.TemporaryDirectory() as work:
         text_file = os.path.join(work, "objedit.wat")
         run("wasm-dis", wasm, "-o", text_file)
@@ -129,9 +130,10 @@ def main():
         for old in os.listdir(site):
             if re.fullmatch(r"objedit-requests-[0-9a-f]+\.wasm", old) and old != name:
                 os.remove(os.path.join(site, old))
-        os.replace(second, os.path.join(site, name))
-        os.replace(first, wasm)
-    with open(os.path.join(site, "objedit.js"), "a", encoding="utf-8") as script:
+        os.makedirs(site, exist_ok=True)
+        shutil.move(second, os.path.join(site, name))
+        shutil.move(first, os.path.join(site, "objedit.wasm"))
+    with open(os.path.join(program, "objedit.js"), "a", encoding="utf-8") as script:
         script.write(f'\nModule.objeditRequestsFile = "{name}";\n')
 
 

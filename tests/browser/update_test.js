@@ -16,8 +16,10 @@ const kSource = path.join(__dirname, "..", "..", "src", "web");
 const kSite = path.resolve(process.argv[2]);
 
 // A second build of the site: every file the page starts from marked as
-// build 2 (the .wasm with a custom section of that name), and its service
-// worker written by the build's own script. Returns its folder and version.
+// build 2 (the page, its scripts and style inside, with an attribute; the
+// program's two modules with a custom section of that name), and its
+// service worker written by the build's own script. Returns its folder and
+// version.
 function secondBuild() {
   const folder = fs.mkdtempSync(path.join(work, "build-2."));
   for (const name of fs.readdirSync(kSite)) fs.copyFileSync(path.join(kSite, name), path.join(folder, name));
@@ -26,15 +28,11 @@ function secondBuild() {
     fs.writeFileSync(file, change(fs.readFileSync(file)));
   };
   edit("index.html", (text) => Buffer.from(String(text).replace("<html", '<html data-build="2"')));
-  for (const [name, part] of [["objedit-page.js", "page"], ["objedit-controls.js", "controls"],
-                              ["objedit.js", "program"]]) {
-    edit(name, (text) => Buffer.concat([text, Buffer.from(
-      `\n(window.objeditBuild = window.objeditBuild || {}).${part} = "2";\n`)]));
-  }
-  edit("objedit.css", (text) => Buffer.concat([text, Buffer.from("\n:root { --objedit-build: 2; }\n")]));
   const section = Buffer.from("objedit-build-2");
-  edit("objedit.wasm", (bytes) => Buffer.concat([bytes, Buffer.from([0, section.length + 1, section.length]),
-                                                 section]));
+  for (const name of fs.readdirSync(folder).filter((file) => file.endsWith(".wasm"))) {
+    edit(name, (bytes) => Buffer.concat([bytes, Buffer.from([0, section.length + 1, section.length]),
+                                         section]));
+  }
   childProcess.execFileSync("cmake", [`-DSITE=${folder}`,
                                       `-DTEMPLATE=${path.join(kSource, "service-worker.js.in")}`,
                                       "-P", path.join(kSource, "make_service_worker.cmake")]);
@@ -45,16 +43,14 @@ function secondBuild() {
 // Which build each file of the page came from: "1" or "2" for each.
 function buildsOf(page) {
   return page.evaluate(async () => {
-    const wasm = new Uint8Array(await (await fetch("objedit.wasm")).arrayBuffer());
-    const tail = new TextDecoder().decode(wasm.subarray(wasm.length - 32));
-    const marks = window.objeditBuild || {};
+    const buildOf = async (name) => {
+      const wasm = new Uint8Array(await (await fetch(name)).arrayBuffer());
+      return new TextDecoder().decode(wasm.subarray(wasm.length - 32)).includes("objedit-build-2") ? "2" : "1";
+    };
     return {
       "index.html": document.documentElement.dataset.build || "1",
-      "objedit-page.js": marks.page || "1",
-      "objedit-controls.js": marks.controls || "1",
-      "objedit.js": marks.program || "1",
-      "objedit.css": getComputedStyle(document.documentElement).getPropertyValue("--objedit-build").trim() || "1",
-      "objedit.wasm": tail.includes("objedit-build-2") ? "2" : "1",
+      "objedit.wasm": await buildOf("objedit.wasm"),
+      "the request server": await buildOf(Module.objeditRequestsFile),
     };
   });
 }
