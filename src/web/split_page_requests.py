@@ -28,10 +28,12 @@ import tempfile
 # The server's entry: the one function the page's requests reach it by.
 ENTRY = "ServeStoreRequest("
 
-FUNCTION = re.compile(r" \(func \$(\S+)")
-CALL = re.compile(r"\((?:call|return_call|ref\.func) \$(\S+)")
-EXPORTED = re.compile(r" \(export \"[^\"]*\" \(func \$(\S+)\)\)")
-ELEMENT = re.compile(r"\$(\S+?)(?=[\s)])")
+# (names with parentheses in them are escaped: \28, \29)
+FUNCTION = re.compile(r" \(func \$([^\s)]+)")
+CALL = re.compile(r"\((?:call|return_call|ref\.func) \$([^\s)]+)")
+REFERENCE = re.compile(r"\(ref\.func \$([^\s)]+)")
+EXPORTED = re.compile(r" \(export \"[^\"]*\" \(func \$([^\s)]+)\)\)")
+ELEMENT = re.compile(r"\$([^\s)]+)")
 
 
 def unescaped(name):
@@ -41,7 +43,8 @@ def unescaped(name):
 
 def call_graph(text):
     """The defined functions in order, what each calls, and the roots:
-    exports, the start function and every function in the table."""
+    exports, the start function, every function in the table and any
+    other referred to outside a function."""
     order, calls, roots = [], {}, set()
     current = None
     for line in text.splitlines():
@@ -57,6 +60,9 @@ def call_graph(text):
             match = EXPORTED.match(line)
             if match:
                 roots.add(match.group(1))
+            current = None
+        elif line.startswith(" ("):
+            roots.update(REFERENCE.findall(line))
             current = None
         elif current is not None:
             calls[current].update(CALL.findall(line))
