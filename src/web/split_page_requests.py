@@ -133,10 +133,10 @@ def main():
                 digest.update(bytes_in.read())
         digest = digest.hexdigest()[:16]
         name = f"objedit-requests-{digest}.wasm"
+        os.makedirs(site, exist_ok=True)
         for old in os.listdir(site):
             if re.fullmatch(r"objedit-requests-[0-9a-f]+\.wasm", old) and old != name:
                 os.remove(os.path.join(site, old))
-        os.makedirs(site, exist_ok=True)
         shutil.move(second, os.path.join(site, name))
         shutil.move(first, os.path.join(site, "objedit.wasm"))
     with open(os.path.join(program, "objedit.js"), "a", encoding="utf-8") as script:
