@@ -80,19 +80,15 @@ def reached(starts, calls, cut=frozenset()):
     return seen
 
 
-TOOLS = ""
-
-
-def run(tool, *arguments):
-    subprocess.run([os.path.join(TOOLS, tool), *arguments], check=True)
-
-
 def main():
-    global TOOLS
     if len(sys.argv) not in (3, 4):
         sys.exit("usage: split_page_requests.py PROGRAM SITE [TOOLS]")
     program, site = sys.argv[1:3]
-    TOOLS = sys.argv[3] if len(sys.argv) == 4 else ""
+    tools = sys.argv[3] if len(sys.argv) == 4 else ""
+
+    def run(tool, *arguments):
+        subprocess.run([os.path.join(tools, tool), *arguments], check=True)
+
     wasm = os.path.join(program, "objedit.wasm")
     with tempfile.TemporaryDirectory() as work:
         text_file = os.path.join(work, "objedit.wat")
