@@ -1,5 +1,6 @@
 #include "tools/objtool_lines.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "store/store_paths.h"
@@ -18,6 +19,19 @@ std::string FailureLine(const Failure& failure) {
   std::string line = "objtool: " + PathAndReason(failure);
   if (failure.step == Step::kNoEntry) line += "; " + HistoryCommand(failure.path) + " lists them";
   return line + "\n";
+}
+
+std::string StoreFailureLine(const std::string& command, const Failure& failure) {
+  if (failure.step != Step::kOpen || failure.error != ENOENT) return FailureLine(failure);
+  const std::string objedit = "objedit" + StoreArgument(failure.path);
+  // how this command's line names its stores
+  const std::string stores = command == "diff"     ? " OLD NEW"
+                             : command == "export" ? " FILE -o OUT.png"
+                                                   : " FILE";
+  return "objtool: " + PathAndReason(failure) + "; " +
+         (objedit == "objedit" ? "objedit in this folder" : objedit) +
+         " makes it when it saves a picture, or name another store: objtool " + command + stores +
+         "\n";
 }
 
 std::string UsageLine(const std::string& command, const std::string& what) {

@@ -166,6 +166,24 @@ TEST(ObjtoolLines, ValuesToLines) {
        "lists them\n"},
       {"an empty history", objtool::FailureLine(MakeFailure(Step::kEmptyHistory, "shelf/o")),
        "objtool: shelf/o: has no history to restore from\n"},
+      {"no store in the folder",
+       objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "objects", ENOENT)),
+       "objtool: objects: No such file or directory; objedit in this folder makes it when it "
+       "saves a picture, or name another store: objtool show FILE\n"},
+      {"a named store missing, its name quoted for the shell",
+       objtool::StoreFailureLine("export", MakeFailure(Step::kOpen, "my game/objects", ENOENT)),
+       "objtool: my game/objects: No such file or directory; objedit 'my game/objects' makes it "
+       "when it saves a picture, or name another store: objtool export FILE -o OUT.png\n"},
+      {"a side of diff missing",
+       objtool::StoreFailureLine("diff", MakeFailure(Step::kOpen, "new", ENOENT)),
+       "objtool: new: No such file or directory; objedit new makes it when it saves a picture, or "
+       "name another store: objtool diff OLD NEW\n"},
+      {"a store in a folder that is missing: no save could make it",
+       objtool::StoreFailureLine("check", MakeFailure(Step::kFolder, "gone/objects", ENOENT)),
+       "objtool: gone/objects: could not open its folder: No such file or directory\n"},
+      {"a store there but not readable",
+       objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "objects", EACCES)),
+       "objtool: objects: Permission denied\n"},
       {"a command's usage", objtool::UsageLine("restore", "too many arguments"),
        "objtool: restore: too many arguments; see objtool restore --help\n"},
       {"objtool's own usage", objtool::UsageLine("", "no command given"),
@@ -208,6 +226,29 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   ScopedTempDir folder;
   WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
   ASSERT_EQ(mkdir("shelf", 0755), 0);
+
+  // no store in the folder: each command that reads one says how to make it
+  const Failure no_store = MakeFailure(Step::kOpen, "objects", ENOENT);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } missing[] = {
+      {{"show"}, 1, objtool::StoreFailureLine("show", no_store)},
+      {{"check"}, 2, objtool::StoreFailureLine("check", no_store)},
+      {{"export", "-o", "out.png"}, 1, objtool::StoreFailureLine("export", no_store)},
+      {{"diff", "objects", "shelf/objects"}, 2, objtool::StoreFailureLine("diff", no_store)},
+      {{"show", "shelf/none/objects"}, 1,
+       "objtool: shelf/none/objects: could not open its folder: No such file or directory\n"},
+  };
+  for (const auto& c : missing) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolRun run = RunTool(c.args, folder.path());
+    EXPECT_EQ(run.exit_code, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"p.png", "shelf"}));
 
   // unreadable text in a store with another name
   WriteFileOrDie("shelf/o", "1\n2\nx\n");
