@@ -48,9 +48,10 @@ std::string SaveLines(const SaveReport& report, bool restore) {
                                : "objtool: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
+    if (restore && NoSaveReplaces(failure)) line += "; the restore works" + OnceMovedAside(store);
     if (!report.picture_entry.empty()) {
       line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
-              " kept in the history: " + RestoreCommand(store, report.picture_entry);
+              " kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
     } else if (report.picture_failure) {
       line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
               " could not be kept either: " +

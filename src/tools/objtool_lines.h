@@ -37,7 +37,8 @@ std::string UsageLine(const std::string& command, const std::string& what);
 
 // What a save did, as objtool's lines: the one line of a save that failed,
 // with what became of the picture; the warnings of one that was done. A
-// restore's failure says "not restored".
+// restore's failure says "not restored", and for a store no save replaces
+// (a FIFO, say), when the restore works.
 std::string SaveLines(const SaveReport& report, bool restore = false);
 
 // The note of import --nearest: how many cells of the image at `path`

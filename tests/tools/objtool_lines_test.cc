@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,13 @@ TEST(ObjtoolLines, ValuesToLines) {
   kept.store = "shelf/o";
   kept.failure = MakeFailure(Step::kIsDirectory, "shelf/o");
   kept.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport into_fifo;
+  into_fifo.store = "game/ff";
+  into_fifo.failure = MakeFailure(Step::kNotRegular, "game/ff");
+  into_fifo.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport restore_into_fifo;
+  restore_into_fifo.store = "ff";
+  restore_into_fifo.failure = MakeFailure(Step::kNotRegular, "ff");
   SaveReport refused;
   refused.store = "objects";
   refused.failure = MakeFailure(Step::kUnkeptText, "objects", 0, "5");
@@ -191,6 +200,13 @@ TEST(ObjtoolLines, ValuesToLines) {
       {"a failed save, the picture kept", objtool::SaveLines(kept),
        "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore "
        "20261213T162001.123456Z shelf/o\n"},
+      {"a save into a FIFO, the picture kept", objtool::SaveLines(into_fifo),
+       "objtool: game/ff: is not a regular file; the picture is kept in the history: objtool "
+       "restore 20261213T162001.123456Z game/ff works once game/ff is moved aside, since a save "
+       "replaces only a regular file\n"},
+      {"a restore into a FIFO", objtool::SaveLines(restore_into_fifo, true),
+       "objtool: ff: not restored: is not a regular file; the restore works once ff is moved "
+       "aside, since a save replaces only a regular file\n"},
       {"a save refused for text it would drop", objtool::SaveLines(refused),
        "objtool: objects: holds text from line 5 on that this save would drop, and its history "
        "could not keep a copy (/s/objedit: could not make the folder: Not a directory); the "
@@ -298,6 +314,36 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
                           "objtool restore " + stamp + "\n")))
       << run.err;
   ASSERT_EQ(rmdir("objects"), 0);
+
+  // a FIFO for the store: neither the save nor the restore replaces it, and
+  // the printed restore works once it is moved aside
+  ASSERT_EQ(mkfifo("shelf/ff", 0644), 0);
+  run = RunTool({"import", "floor", "p.png", "shelf/ff"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  const std::regex kept_in_fifo_history(
+      "objtool: shelf/ff: is not a regular file; the picture is kept in the history: "
+      "(objtool restore " + stamp + " shelf/ff) works once shelf/ff is moved aside, since a save "
+      "replaces only a regular file\n");
+  std::smatch printed;
+  ASSERT_TRUE(std::regex_match(run.err, printed, kept_in_fifo_history)) << run.err;
+  run = RunTool({"restore", "1", "shelf/ff"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: shelf/ff: not restored: is not a regular file; the restore works "
+                     "once shelf/ff is moved aside, since a save replaces only a regular file\n");
+  struct stat fifo;
+  ASSERT_EQ(stat("shelf/ff", &fifo), 0);
+  EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+  ASSERT_EQ(rename("shelf/ff", "shelf/ff.fifo"), 0);
+  // the command as printed, its words plain ones
+  std::vector<std::string> words;
+  std::istringstream command(printed[1].str());
+  for (std::string word; command >> word;) words.push_back(word);
+  ASSERT_EQ(words.size(), 4u);
+  run = RunTool({words.begin() + 1, words.end()}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  StorePictures restored{};
+  restored[1] = PalettePictures()[1];
+  EXPECT_EQ(ReadFileOrDie("shelf/ff"), StoreText(restored));
 
   // a history that cannot be written
   const std::string blocked = folder.path() + "/blocked";
