@@ -23,13 +23,14 @@ std::string FailureLine(const Failure& failure) {
 
 std::string StoreFailureLine(const std::string& command, const Failure& failure) {
   if (failure.step != Step::kOpen || failure.error != ENOENT) return FailureLine(failure);
-  const std::string objedit = "objedit" + StoreArgument(failure.path);
+  // objedit on the same store: by its name, or ./objects by none
+  const std::string named = StoreArgument(failure.path);
+  const std::string objedit = named.empty() ? "objedit in this folder" : "objedit" + named;
   // how this command's line names its stores
   const std::string stores = command == "diff"     ? " OLD NEW"
                              : command == "export" ? " FILE -o OUT.png"
                                                    : " FILE";
-  return "objtool: " + PathAndReason(failure) + "; " +
-         (objedit == "objedit" ? "objedit in this folder" : objedit) +
+  return "objtool: " + PathAndReason(failure) + "; " + objedit +
          " makes it when it saves a picture, or name another store: objtool " + command + stores +
          "\n";
 }
