@@ -326,6 +326,7 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
       "replaces only a regular file\n");
   std::smatch printed;
   ASSERT_TRUE(std::regex_match(run.err, printed, kept_in_fifo_history)) << run.err;
+  const std::string restore = printed[1].str();  // before run.err is written again
   run = RunTool({"restore", "1", "shelf/ff"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "objtool: shelf/ff: not restored: is not a regular file; the restore works "
@@ -336,7 +337,7 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   ASSERT_EQ(rename("shelf/ff", "shelf/ff.fifo"), 0);
   // the command as printed, its words plain ones
   std::vector<std::string> words;
-  std::istringstream command(printed[1].str());
+  std::istringstream command(restore);
   for (std::string word; command >> word;) words.push_back(word);
   ASSERT_EQ(words.size(), 4u);
   run = RunTool({words.begin() + 1, words.end()}, folder.path());
