@@ -6,6 +6,20 @@
 
 #include <cerrno>
 
+namespace {
+
+// Whether the folder `path` names a file in is there.
+bool FolderOfExists(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 ByteSource::ByteSource(int fd, off_t at) : fd_(fd), at_(at), data_(buffer_) {}
 
 ByteSource::ByteSource(const char* text, size_t size) : data_(text), size_(size), ended_(true) {}
@@ -20,7 +34,10 @@ bool ByteSource::Open(const std::string& path, Failure* failure) {
   } else {
     fd_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
-      *failure = MakeFailure(Step::kOpen, path, errno);
+      const int error = errno;
+      // a file missing from a folder that is missing too: the folder is told
+      *failure = MakeFailure(error == ENOENT && !FolderOfExists(path) ? Step::kFolder : Step::kOpen,
+                             path, error);
       return false;
     }
     owned_ = true;

@@ -106,7 +106,6 @@ struct Layout {
   bool palette = false;   // rows of palette indices, one byte each
   bool interlaced = false;
   size_t row_bytes = 0;
-  int clear_index = -1;   // the "objedit transparent" text's index
 };
 
 // Reads the header and asks libpng for 16-bit RGBA rows, or for palette
@@ -120,8 +119,6 @@ bool ReadHeader(PngRead* read, Layout* layout) {
   // of any size is never held in memory
   png_set_keep_unknown_chunks(read->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(read->png, read->info);
-  // the text chunks before the first IDAT went past the watch meanwhile
-  layout->clear_index = read->watch.clear_index;
   layout->width = png_get_image_width(read->png, read->info);
   layout->height = png_get_image_height(read->png, read->info);
   layout->interlaced = png_get_interlace_type(read->png, read->info) != PNG_INTERLACE_NONE;
@@ -188,6 +185,7 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
   const auto refused = [&](const std::string& why) {
     *failure = MakeFailure(Step::kRefused, path, 0, why);
   };
+  if (clear_index) *clear_index = -1;
   PngRead read;
   read.file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!read.file) {
@@ -220,7 +218,6 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
     Finish(&read);
     return false;
   }
-  if (clear_index) *clear_index = layout.clear_index;
   std::string why;
   if (!accept_size(layout.width, layout.height, &why)) {
     refused(why);
@@ -291,6 +288,8 @@ bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const Ro
     refused(std::string("damaged PNG image (") + read.message + ")");
     ok = false;
   }
+  // every chunk up to IEND went past the watch, those after the pixels too
+  if (ok && clear_index) *clear_index = read.watch.clear_index;
   Finish(&read);
   if (ok && bad_index) {
     refused("pixel (" + std::to_string(bad_x) + ", " + std::to_string(bad_y) +

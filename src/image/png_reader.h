@@ -27,7 +27,10 @@ using RowSink = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_
 // refused, or a pixel of a palette image has an index past the palette's
 // end.
 // *clear_index (if given) is the palette index that an "objedit
-// transparent" text chunk before the pixels names (as export writes one
-// with a transparent colour), or -1.
+// transparent" text chunk names (as export writes one with a transparent
+// colour), or -1; known only once the whole image is read, since the chunk
+// may stand before the pixels, as export writes it, or after them, where
+// other editors put their text chunks. A chunk whose checksum is wrong
+// names nothing.
 bool ReadPngRows(const std::string& path, const SizeCheck& accept_size, const RowSink& sink,
                  Failure* failure, int* clear_index = nullptr);

@@ -1,5 +1,7 @@
 #include "objedit/objedit_command_line.h"
 
+#include <sys/stat.h>
+
 #include "objedit_version.h"
 #include "store/store.h"
 #include "store/store_paths.h"
@@ -71,6 +73,14 @@ int ReadCommandLine(const std::vector<std::string>& args, const std::string& hom
   Failure failure;
   if (!CanonicalStorePath(start->store, &canonical, &failure)) {
     err << "objedit: " << PathAndReason(failure) << '\n';
+    return 1;
+  }
+  // nor is a FIFO or a device in the store's place, which no save replaces
+  struct stat st;
+  if (stat(start->store.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    const Failure refused = MakeFailure(Step::kNotRegular, start->store);
+    err << "objedit: " << PathAndReason(refused) << "; objedit" << StoreArgument(start->store)
+        << " works" << OnceMovedAside(start->store) << '\n';
     return 1;
   }
   return kObjeditOpenWindow;

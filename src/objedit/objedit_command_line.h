@@ -21,7 +21,8 @@ struct ObjeditStart {
 // status: 0 for --help (-h) and --version, printed on `out`, and
 // kObjeditExitUsage for an unknown option or more than one FILE, with one
 // usage line on `err`; 1 with one line on `err` for a store no save could
-// reach (its path goes through a file, say). With --desktop and no FILE the
+// reach (its path goes through a file, say) or replace (a FIFO or a device
+// stands in its place). With --desktop and no FILE the
 // store is objects in `home`, the user's home folder.
 int ReadCommandLine(const std::vector<std::string>& args, const std::string& home,
                     ObjeditStart* start, std::ostream& out, std::ostream& err);

@@ -14,7 +14,7 @@ std::string SaveMessage(const SaveReport& report) {
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
-      line += "; it is kept in the history: " + RestoreCommandFor(report.picture_entry, store);
+      line += "; it is kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
     } else if (report.picture_failure) {
       line += "; it could not be kept in the history either: " +
               PathAndReason(*report.picture_failure, failure.path);

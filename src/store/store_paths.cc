@@ -156,3 +156,17 @@ std::string StoreArgument(const std::string& name) {
 std::string RestoreCommandFor(const std::string& entry, const std::string& store) {
   return "objtool restore " + ShellWord(EntryStamp(entry)) + StoreArgument(store);
 }
+
+bool NoSaveReplaces(const Failure& failure) {
+  return failure.step == Step::kNotRegular;
+}
+
+std::string OnceMovedAside(const std::string& store) {
+  return " once " + ShownPath(store) + " is moved aside, since a save replaces only a regular file";
+}
+
+std::string RestoreHintAfter(const Failure& failure, const std::string& entry,
+                             const std::string& store) {
+  const std::string command = RestoreCommandFor(entry, store);
+  return NoSaveReplaces(failure) ? command + " works" + OnceMovedAside(store) : command;
+}

@@ -48,3 +48,19 @@ std::string StoreArgument(const std::string& name);
 // that it restores exactly that entry whatever is kept after it. Every
 // hint of objedit and objtool is made here.
 std::string RestoreCommandFor(const std::string& entry, const std::string& store);
+
+// Whether a save failed because its store is neither a regular file nor a
+// folder (a FIFO, a device, a socket): a save never replaces such a thing,
+// which the user made, so no save or restore of that store works while it
+// stands there.
+bool NoSaveReplaces(const Failure& failure);
+
+// When a save or restore of `store` works where NoSaveReplaces: " once
+// STORE is moved aside, since ...".
+std::string OnceMovedAside(const std::string& store);
+
+// The hint that puts back the entry `entry` after a save of `store` failed
+// with `failure`: RestoreCommandFor, and where no save replaces the store
+// (NoSaveReplaces), when the command works.
+std::string RestoreHintAfter(const Failure& failure, const std::string& entry,
+                             const std::string& store);

@@ -182,6 +182,11 @@ int Streams::Fail(const Failure& failure) const {
   return 1;
 }
 
+int Streams::FailOnStore(const Failure& failure) const {
+  err << objtool::StoreFailureLine(command, failure);
+  return 1;
+}
+
 int Streams::Usage(const std::string& what) const {
   err << objtool::UsageLine(command, what);
   return 2;

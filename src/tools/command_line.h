@@ -56,6 +56,9 @@ struct Streams {
   int FailOn(const std::string& file, const std::string& what) const;
   // The failure's line on standard error; exit status 1.
   int Fail(const Failure& failure) const;
+  // The line of a store this command could not read (StoreFailureLine) on
+  // standard error; exit status 1.
+  int FailOnStore(const Failure& failure) const;
   // "objtool: COMMAND: what; see objtool COMMAND --help"; exit status 2.
   int Usage(const std::string& what) const;
 };

@@ -40,7 +40,7 @@ int RunDiff(const CommandArgs& args, const Streams& io) {
     const std::string& path = args.positional[side];
     Failure failure;
     if (!ReadStoreSide(path, &sides[side], &failure)) {
-      io.Fail(failure);
+      io.FailOnStore(failure);
       return kExitUsage;
     }
     // as show reads a store the editor reads only in part

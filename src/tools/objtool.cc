@@ -305,7 +305,7 @@ bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictur
                   const Streams& io) {
   Failure failure;
   if (!in.Open(path, &failure)) {
-    io.Fail(failure);
+    io.FailOnStore(failure);
     return false;
   }
   StoreReader reader(in);
@@ -328,7 +328,7 @@ int CheckOne(const std::string& path, const Streams& io) {
   ByteSource in;
   Failure failure;
   if (!in.Open(path, &failure)) {
-    io.Fail(failure);
+    io.FailOnStore(failure);
     return kExitUsage;
   }
   const StoreCheck check = CheckStoreFile(in);

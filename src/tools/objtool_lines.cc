@@ -1,5 +1,6 @@
 #include "tools/objtool_lines.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "store/store_paths.h"
@@ -20,6 +21,20 @@ std::string FailureLine(const Failure& failure) {
   return line + "\n";
 }
 
+std::string StoreFailureLine(const std::string& command, const Failure& failure) {
+  if (failure.step != Step::kOpen || failure.error != ENOENT) return FailureLine(failure);
+  // objedit on the same store: by its name, or ./objects by none
+  const std::string named = StoreArgument(failure.path);
+  const std::string objedit = named.empty() ? "objedit in this folder" : "objedit" + named;
+  // how this command's line names its stores
+  const std::string stores = command == "diff"     ? " OLD NEW"
+                             : command == "export" ? " FILE -o OUT.png"
+                                                   : " FILE";
+  return "objtool: " + PathAndReason(failure) + "; " + objedit +
+         " makes it when it saves a picture, or name another store: objtool " + command + stores +
+         "\n";
+}
+
 std::string UsageLine(const std::string& command, const std::string& what) {
   const std::string spaced = command.empty() ? "" : command + " ";
   return "objtool: " + (command.empty() ? "" : command + ": ") + what + "; see objtool " + spaced +
@@ -34,9 +49,10 @@ std::string SaveLines(const SaveReport& report, bool restore) {
                                : "objtool: " + PathAndReason(failure);
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
+    if (restore && NoSaveReplaces(failure)) line += "; the restore works" + OnceMovedAside(store);
     if (!report.picture_entry.empty()) {
       line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
-              " kept in the history: " + RestoreCommand(store, report.picture_entry);
+              " kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
     } else if (report.picture_failure) {
       line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
               " could not be kept either: " +

@@ -24,6 +24,12 @@ std::string HistoryCommand(const std::string& store);
 // file. A missing history entry adds the command that lists them.
 std::string FailureLine(const Failure& failure);
 
+// The line of a store that `command` (check, show, export, diff) could
+// not read: FailureLine's, and for a store that is missing from a folder
+// that is there, how to make it (objedit, which makes it when it saves a
+// picture) and how to name another on the command's line.
+std::string StoreFailureLine(const std::string& command, const Failure& failure);
+
 // A command line objtool cannot take: "objtool: COMMAND: what; see objtool
 // COMMAND --help\n", or without a command "objtool: what; see objtool
 // --help\n".
@@ -31,7 +37,8 @@ std::string UsageLine(const std::string& command, const std::string& what);
 
 // What a save did, as objtool's lines: the one line of a save that failed,
 // with what became of the picture; the warnings of one that was done. A
-// restore's failure says "not restored".
+// restore's failure says "not restored", and for a store no save replaces
+// (a FIFO, say), when the restore works.
 std::string SaveLines(const SaveReport& report, bool restore = false);
 
 // The note of import --nearest: how many cells of the image at `path`

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -125,6 +126,39 @@ TEST_F(ObjeditCommand, AStorePathThroughAFileIsRefusedAtOnce) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(FolderEntries(folder_.File("lx")), std::vector<std::string>{"afile"});
+    EXPECT_FALSE(FileExists(folder_.state() + "/objedit"));
+  }
+}
+
+// A FIFO or a device in the store's place is refused before the window
+// opens too: no save replaces it, so a picture painted there could only
+// go to the history. The line says when objedit works.
+TEST_F(ObjeditCommand, AStoreThatIsAFifoOrADeviceIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(folder_.File("ff").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder_.File("game").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(folder_.File("game/objects").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", folder_.File("null").c_str()), 0);
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {
+      {"ff",
+       "objedit: ff: is not a regular file; objedit ff works once ff is moved aside, since a save "
+       "replaces only a regular file\n"},
+      {"game",
+       "objedit: game/objects: is not a regular file; objedit game/objects works once "
+       "game/objects is moved aside, since a save replaces only a regular file\n"},
+      {"null",
+       "objedit: null: is not a regular file; objedit null works once null is moved aside, since "
+       "a save replaces only a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = Run({c.file});
+    EXPECT_TRUE(run.exited(1)) << run.output;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(FolderEntries(folder_.path()), (std::vector<std::string>{"ff", "game", "null"}));
     EXPECT_FALSE(FileExists(folder_.state() + "/objedit"));
   }
 }

@@ -31,6 +31,9 @@ TEST(ObjeditLines, ValuesToLines) {
   dropped.store = "my\ngame";
   dropped.dropped_line = 7;
   dropped.old_entry = "20261213T162001.000001Z-before-save";
+  SaveReport into_fifo = kept;
+  into_fifo.store = "ff";
+  into_fifo.failure = MakeFailure(Step::kNotRegular, "ff");
   SaveReport elsewhere = kept;
   elsewhere.store = "shelf/o";
   elsewhere.failure = MakeFailure(Step::kRename, "shelf/o", EXDEV);
@@ -55,6 +58,10 @@ TEST(ObjeditLines, ValuesToLines) {
       {"another store's hint names it", SaveMessage(elsewhere),
        "objedit: could not save the picture: shelf/o: could not put the new file in place: "
        "Invalid cross-device link; it is kept in the history: objtool restore " STAMP " shelf/o"},
+      {"a save into a FIFO, which no save replaces", SaveMessage(into_fifo),
+       "objedit: could not save the picture: ff: is not a regular file; it is kept in the "
+       "history: objtool restore " STAMP " ff works once ff is moved aside, since a save replaces "
+       "only a regular file"},
       {"a clean save", SaveMessage(SaveReport{}), ""},
       {"text dropped, a store with a newline in its name, on one line", SaveMessage(dropped),
        "objedit: $'my\\ngame': reading stopped at line 7, so the text from there on is not in the "

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "tools/objtool.h"
+#include "tools/objtool_lines.h"
 #include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
 
@@ -131,6 +133,8 @@ TEST(ObjtoolCommand, CommandLineTable) {
   bad.replace(24, 2, "4 \n");  // line 13
   bad += "0\n";
   WriteFileOrDie("bad", bad);
+  const std::string missing_line =
+      objtool::StoreFailureLine("check", MakeFailure(Step::kOpen, "missing", ENOENT));
   const std::string bad_listing =
       "bad:13: extra white space around the number\n"
       "bad:577: more lines after the 576th value; the editor never reads them and the next "
@@ -172,9 +176,9 @@ TEST(ObjtoolCommand, CommandLineTable) {
       {{}, {"check", "objects", "objects"}, 0, "", ""},
       {{}, {"check", "objects", "bad"}, 1, bad_listing, "objtool: bad: 2 problems\n"},
       {{}, {"check", "bad", "missing", "objects"},
-       2, bad_listing, "objtool: bad: 2 problems\nobjtool: missing: No such file or directory\n"},
+       2, bad_listing, "objtool: bad: 2 problems\n" + missing_line},
       {{}, {"check", "missing", "bad"},
-       2, bad_listing, "objtool: missing: No such file or directory\nobjtool: bad: 2 problems\n"},
+       2, bad_listing, missing_line + "objtool: bad: 2 problems\n"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -214,13 +218,15 @@ TEST(ObjtoolCheck, ExitStatusAndListing) {
   run = RunTool({"check", "missing"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(StampsNamed(run.err), "objtool: missing: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err),
+            objtool::StoreFailureLine("check", MakeFailure(Step::kOpen, "missing", ENOENT)));
 
   // a folder is its objects, as objedit takes it
   ASSERT_EQ(mkdir("folder", 0755), 0);
   run = RunTool({"check", "folder"}, folder.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(StampsNamed(run.err), "objtool: folder/objects: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err),
+            objtool::StoreFailureLine("check", MakeFailure(Step::kOpen, "folder/objects", ENOENT)));
 }
 
 // A file of a million problems: the first 100 listed, the rest counted.
@@ -272,7 +278,8 @@ TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
   run = RunTool({"show", "gone"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(StampsNamed(run.err), "objtool: gone: No such file or directory\n");
+  EXPECT_EQ(StampsNamed(run.err),
+            objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "gone", ENOENT)));
 }
 
 // ---------------------------------------------------------------- export and import

@@ -3,12 +3,14 @@
 // only on a terminal or when asked.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/objtool_lines.h"
 #include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
 
@@ -114,7 +116,8 @@ TEST(ObjtoolDiff, TroubleIsTwo) {
   WriteFileOrDie("old", StoreText(PalettePictures()));
   const ToolRun missing = RunTool({"diff", "old", "none"}, folder.path());
   EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_EQ(missing.err, "objtool: none: No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            objtool::StoreFailureLine("diff", MakeFailure(Step::kOpen, "none", ENOENT)));
   EXPECT_EQ(RunTool({"diff", "old"}, folder.path()).exit_code, 2);
   // a store read only in part is compared as show reads it, with show's note
   WriteFileOrDie("short", StoreText(PalettePictures()).substr(0, 6));

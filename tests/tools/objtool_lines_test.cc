@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,13 @@ TEST(ObjtoolLines, ValuesToLines) {
   kept.store = "shelf/o";
   kept.failure = MakeFailure(Step::kIsDirectory, "shelf/o");
   kept.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport into_fifo;
+  into_fifo.store = "game/ff";
+  into_fifo.failure = MakeFailure(Step::kNotRegular, "game/ff");
+  into_fifo.picture_entry = "20261213T162001.123456Z-discarded-wall";
+  SaveReport restore_into_fifo;
+  restore_into_fifo.store = "ff";
+  restore_into_fifo.failure = MakeFailure(Step::kNotRegular, "ff");
   SaveReport refused;
   refused.store = "objects";
   refused.failure = MakeFailure(Step::kUnkeptText, "objects", 0, "5");
@@ -166,6 +175,24 @@ TEST(ObjtoolLines, ValuesToLines) {
        "lists them\n"},
       {"an empty history", objtool::FailureLine(MakeFailure(Step::kEmptyHistory, "shelf/o")),
        "objtool: shelf/o: has no history to restore from\n"},
+      {"no store in the folder",
+       objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "objects", ENOENT)),
+       "objtool: objects: No such file or directory; objedit in this folder makes it when it "
+       "saves a picture, or name another store: objtool show FILE\n"},
+      {"a named store missing, its name quoted for the shell",
+       objtool::StoreFailureLine("export", MakeFailure(Step::kOpen, "my game/objects", ENOENT)),
+       "objtool: my game/objects: No such file or directory; objedit 'my game/objects' makes it "
+       "when it saves a picture, or name another store: objtool export FILE -o OUT.png\n"},
+      {"a side of diff missing",
+       objtool::StoreFailureLine("diff", MakeFailure(Step::kOpen, "new", ENOENT)),
+       "objtool: new: No such file or directory; objedit new makes it when it saves a picture, or "
+       "name another store: objtool diff OLD NEW\n"},
+      {"a store in a folder that is missing: no save could make it",
+       objtool::StoreFailureLine("check", MakeFailure(Step::kFolder, "gone/objects", ENOENT)),
+       "objtool: gone/objects: could not open its folder: No such file or directory\n"},
+      {"a store there but not readable",
+       objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "objects", EACCES)),
+       "objtool: objects: Permission denied\n"},
       {"a command's usage", objtool::UsageLine("restore", "too many arguments"),
        "objtool: restore: too many arguments; see objtool restore --help\n"},
       {"objtool's own usage", objtool::UsageLine("", "no command given"),
@@ -173,6 +200,13 @@ TEST(ObjtoolLines, ValuesToLines) {
       {"a failed save, the picture kept", objtool::SaveLines(kept),
        "objtool: shelf/o: is a directory; the picture is kept in the history: objtool restore "
        "20261213T162001.123456Z shelf/o\n"},
+      {"a save into a FIFO, the picture kept", objtool::SaveLines(into_fifo),
+       "objtool: game/ff: is not a regular file; the picture is kept in the history: objtool "
+       "restore 20261213T162001.123456Z game/ff works once game/ff is moved aside, since a save "
+       "replaces only a regular file\n"},
+      {"a restore into a FIFO", objtool::SaveLines(restore_into_fifo, true),
+       "objtool: ff: not restored: is not a regular file; the restore works once ff is moved "
+       "aside, since a save replaces only a regular file\n"},
       {"a save refused for text it would drop", objtool::SaveLines(refused),
        "objtool: objects: holds text from line 5 on that this save would drop, and its history "
        "could not keep a copy (/s/objedit: could not make the folder: Not a directory); the "
@@ -208,6 +242,29 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
   ScopedTempDir folder;
   WriteArgbPng("p.png", 16, 12, PictureArgb(PalettePictures()[1], 1));
   ASSERT_EQ(mkdir("shelf", 0755), 0);
+
+  // no store in the folder: each command that reads one says how to make it
+  const Failure no_store = MakeFailure(Step::kOpen, "objects", ENOENT);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } missing[] = {
+      {{"show"}, 1, objtool::StoreFailureLine("show", no_store)},
+      {{"check"}, 2, objtool::StoreFailureLine("check", no_store)},
+      {{"export", "-o", "out.png"}, 1, objtool::StoreFailureLine("export", no_store)},
+      {{"diff", "objects", "shelf/objects"}, 2, objtool::StoreFailureLine("diff", no_store)},
+      {{"show", "shelf/none/objects"}, 1,
+       "objtool: shelf/none/objects: could not open its folder: No such file or directory\n"},
+  };
+  for (const auto& c : missing) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolRun run = RunTool(c.args, folder.path());
+    EXPECT_EQ(run.exit_code, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"p.png", "shelf"}));
 
   // unreadable text in a store with another name
   WriteFileOrDie("shelf/o", "1\n2\nx\n");
@@ -257,6 +314,37 @@ TEST(ObjtoolLines, SituationsThroughTheProgram) {
                           "objtool restore " + stamp + "\n")))
       << run.err;
   ASSERT_EQ(rmdir("objects"), 0);
+
+  // a FIFO for the store: neither the save nor the restore replaces it, and
+  // the printed restore works once it is moved aside
+  ASSERT_EQ(mkfifo("shelf/ff", 0644), 0);
+  run = RunTool({"import", "floor", "p.png", "shelf/ff"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  const std::regex kept_in_fifo_history(
+      "objtool: shelf/ff: is not a regular file; the picture is kept in the history: "
+      "(objtool restore " + stamp + " shelf/ff) works once shelf/ff is moved aside, since a save "
+      "replaces only a regular file\n");
+  std::smatch printed;
+  ASSERT_TRUE(std::regex_match(run.err, printed, kept_in_fifo_history)) << run.err;
+  const std::string restore = printed[1].str();  // before run.err is written again
+  run = RunTool({"restore", "1", "shelf/ff"}, folder.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "objtool: shelf/ff: not restored: is not a regular file; the restore works "
+                     "once shelf/ff is moved aside, since a save replaces only a regular file\n");
+  struct stat fifo;
+  ASSERT_EQ(stat("shelf/ff", &fifo), 0);
+  EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+  ASSERT_EQ(rename("shelf/ff", "shelf/ff.fifo"), 0);
+  // the command as printed, its words plain ones
+  std::vector<std::string> words;
+  std::istringstream command(restore);
+  for (std::string word; command >> word;) words.push_back(word);
+  ASSERT_EQ(words.size(), 4u);
+  run = RunTool({words.begin() + 1, words.end()}, folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  StorePictures restored{};
+  restored[1] = PalettePictures()[1];
+  EXPECT_EQ(ReadFileOrDie("shelf/ff"), StoreText(restored));
 
   // a history that cannot be written
   const std::string blocked = folder.path() + "/blocked";

@@ -17,6 +17,7 @@
 #include "image/palette.h"
 #include "image/png_file.h"
 #include "support/temp_dir.h"
+#include "tools/picture_import.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
@@ -292,6 +293,68 @@ TEST(ImportPng, TakesPaletteAndInterlacedImages) {
   image = {};
   ASSERT_TRUE(ImportPng(folder.File("short.png"), 1, &image, &error)) << error;
   EXPECT_EQ(image, expected);
+}
+
+// An image another editor saved as RGBA with its transparent pixels
+// cleared to #00000000: export's record of the transparent colour brings
+// them back, whether it stands before the image data, as export writes it,
+// or after it, where ImageMagick moves text chunks. A record whose
+// checksum is wrong names nothing, wherever it stands.
+TEST(ImportPng, TransparentColourRecordedBeforeOrAfterThePixels) {
+  ScopedTempDir folder;
+  ObjectImage picture{};
+  for (int column = 0; column < kImageColumns; ++column) {
+    for (int row = 0; row < kImageRows; ++row) picture[CellIndex(column, row)] = (column + row) % 16;
+  }
+  ObjectImage blackened = picture;
+  const int clear_cells = static_cast<int>(std::count(picture.begin(), picture.end(), 13));
+  for (int32_t& cell : blackened) {
+    if (cell == 13) cell = 0;
+  }
+  ASSERT_GT(clear_cells, 0);
+  std::vector<uint32_t> argb = PictureArgb(picture, 2);
+  for (uint32_t& pixel : argb) {
+    if (pixel == PaletteArgb(13)) pixel = 0x00000000;
+  }
+  WriteArgbPng("cleared.png", 32, 24, argb);
+  const std::string cleared = ReadFileOrDie("cleared.png");
+  const std::string key = "objedit transparent";
+  const auto damaged = [&](std::string png) {
+    // the checksum follows the type and the 22 bytes of "objedit transparent\0" "13"
+    const size_t type = png.find("tEXt" + key);
+    EXPECT_NE(type, std::string::npos);
+    png[type + 4 + 22] = static_cast<char>(png[type + 4 + 22] ^ 0x01);
+    return png;
+  };
+  const struct {
+    const char* what;
+    std::string png;
+    int transparent;  // --transparent, or -1
+    const ObjectImage& expected;
+    int own_colour;   // cells whose cleared pixels were taken as their own colour
+  } cases[] = {
+      {"recorded before the pixels", WithKeywordText(cleared, key, "13"), -1, picture, 0},
+      {"recorded after the pixels", WithKeywordText(cleared, key, "13", true), -1, picture, 0},
+      {"recorded after the pixels, a colour given", WithKeywordText(cleared, key, "13", true), 0,
+       blackened, 0},
+      {"recorded before, its checksum wrong", damaged(WithKeywordText(cleared, key, "13")), -1,
+       blackened, clear_cells},
+      {"recorded after, its checksum wrong", damaged(WithKeywordText(cleared, key, "13", true)),
+       -1, blackened, clear_cells},
+      {"not recorded", cleared, -1, blackened, clear_cells},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileOrDie("in.png", c.png);
+    PictureImport how;
+    how.transparent = c.transparent;
+    ObjectImage image{};
+    Failure failure;
+    int own_colour = -1;
+    ASSERT_TRUE(ImportPictures("in.png", how, &image, nullptr, &failure, &own_colour)) << failure;
+    EXPECT_EQ(image, c.expected);
+    EXPECT_EQ(own_colour, c.own_colour);
+  }
 }
 
 // The largest size allowed, declared by a file of a few hundred bytes:

@@ -259,7 +259,8 @@ std::string WithTextChunk(std::string png, size_t length, bool after_data) {
   return png;
 }
 
-std::string WithKeywordText(std::string png, const std::string& keyword, const std::string& text) {
+std::string WithKeywordText(std::string png, const std::string& keyword, const std::string& text,
+                            bool after_data) {
   const std::string data = keyword + std::string(1, '\0') + text;
   std::string chunk(12 + data.size(), '\0');
   PutBigEndian(&chunk, 0, static_cast<uint32_t>(data.size()));
@@ -267,7 +268,8 @@ std::string WithKeywordText(std::string png, const std::string& keyword, const s
   const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.data() + 4),
                           static_cast<uInt>(data.size() + 4));
   PutBigEndian(&chunk, 8 + data.size(), static_cast<uint32_t>(crc));
-  png.insert(33, chunk);  // after the signature and IHDR
+  // after the signature and IHDR (8 + 25 bytes), or before IEND (its last 12)
+  png.insert(after_data ? png.size() - 12 : 33, chunk);
   return png;
 }
 

@@ -63,8 +63,10 @@ std::string WithDeclaredSize(std::string png, uint32_t width, uint32_t height);
 // with `after_data` after it.
 std::string WithTextChunk(std::string png, size_t length, bool after_data);
 // The bytes of a PNG with a text chunk ("tEXt") of `keyword` and `text`
-// put in after the header, before the image data.
-std::string WithKeywordText(std::string png, const std::string& keyword, const std::string& text);
+// put in after the header, before the image data, or with `after_data`
+// after it, just before the end chunk, where ImageMagick writes its text.
+std::string WithKeywordText(std::string png, const std::string& keyword, const std::string& text,
+                            bool after_data = false);
 // Writes a 16-bit RGB PNG; three samples per pixel, row by row.
 void WriteRgb16Png(const std::string& path, int width, int height,
                    const std::vector<uint16_t>& samples);
