@@ -1,8 +1,6 @@
 #include "tools/git_setup.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +10,9 @@
 
 #include "files/byte_source.h"
 #include "files/replace_file.h"
+#include "store/store_in_git.h"
 #include "store/store_paths.h"
 #include "tools/objtool.h"
-
-extern char** environ;
 
 const char* const kGitSetupHelp =
     "Usage: objtool git-setup [--write]\n"
@@ -89,47 +86,6 @@ const char* const kLinkNote =
     "note: .gitattributes is a symbolic link, which git does not read: the line in the file "
     "it points to takes effect only once that file stands in its place (or the line is put "
     "in .git/info/attributes, for this clone alone)";
-
-// Runs git with `args`; its standard output into *out (if given), its
-// standard error to ours. True when it exits with 0; *error (if given) is
-// errno when git could not be started, else 0.
-bool RunGit(const std::vector<std::string>& args, std::string* out, int* error = nullptr) {
-  std::vector<std::string> argv = {"git"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& arg : argv) pointers.push_back(&arg[0]);
-  pointers.push_back(nullptr);
-  if (error) *error = 0;
-  int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) {
-    if (error) *error = errno;
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, "git", &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(output[0]);
-  if (spawned != 0) {
-    if (error) *error = spawned;
-    return false;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (out) *out = text;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Whether `text` has `line` as one of its lines, ended by LF or CR LF.
 bool HasLine(const std::string& text, const std::string& line) {

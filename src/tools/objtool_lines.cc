@@ -79,6 +79,8 @@ std::string OutputFailureLine(int error) {
   return "objtool: could not write to standard output" + reason + "\n";
 }
 
+std::string NoteLine(const std::string& what) { return "objtool: note: " + what + "\n"; }
+
 std::string WaitingLine(const std::string& store) {
   return "objtool: waiting for another save of " + ShownPath(store) + "\u2026\n";
 }

@@ -47,6 +47,9 @@ std::string TransparentTakenLine(const std::string& path, int cells);
 // of the write that failed (0: none known).
 std::string OutputFailureLine(int error);
 
+// "objtool: note: what\n".
+std::string NoteLine(const std::string& what);
+
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
 

@@ -141,3 +141,62 @@ TEST(ObjtoolGitSetup, SafeOnAnyAttributesFile) {
 }
 
 }  // namespace
+
+// A clone carries .gitattributes but not the settings that define the
+// driver, so git would merge its store line by line: the first objtool
+// command there says so, once, and names the command that sets it up. A
+// store committed as a link whose target the attributes do not name is
+// told the same way.
+TEST(ObjtoolGitSetup, AFreshCloneWithoutTheDriverIsToldOnce) {
+  ScopedTempDir folder;
+  WriteFileOrDie(folder.path() + "/store", StoreText(PalettePictures()));
+  ASSERT_EQ(Git("mkdir -p home && git init -q -b main origin && cd origin\n"
+                "objtool git-setup --write >/dev/null\n"
+                "cp ../store objects && mkdir art && cp ../store art/sprites && git add . && "
+                "git commit -q -m store\n"
+                "cd .. && git clone -q origin clone\n",
+                folder.path())
+                .exit_code(),
+            0);
+  // a folder's real path, as the line names the work tree
+  const auto real = [&folder](const std::string& name) {
+    const std::string out = Git("cd " + name + " && pwd -P", folder.path()).out;
+    return out.substr(0, out.size() - 1);
+  };
+  const std::string told =
+      "objtool: note: " + real("clone") +
+      ": .gitattributes names the merge driver \"objects\" for the store, but this clone has none "
+      "set, so git merges it line by line and can move its cells: run objtool git-setup --write "
+      "there (told once)\n";
+  struct Step {
+    const char* where;
+    const char* command;
+    std::string err;
+  } steps[] = {
+      {"origin", "objtool check", ""},     // set up: nothing to tell
+      {"clone", "objtool check", told},    // the first command in the clone
+      {"clone", "objtool check", ""},      // once
+      {"clone", "objtool show --plain >/dev/null", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.where) + ": " + step.command);
+    const ProgramRun run = Git(std::string("cd ") + step.where + " && " + step.command, folder.path());
+    EXPECT_EQ(run.exit_code(), 0) << run.output;
+    EXPECT_EQ(run.err, step.err);
+  }
+  // what it warns of: git's line merge in the clone, exit 0 and no word
+  EXPECT_EQ(Git("cd clone && git config --get merge.objects.driver || true", folder.path()).out, "");
+
+  // a store that is a link to a file the attributes do not name
+  ASSERT_EQ(Git("cd origin && mkdir game && ln -s ../art/sprites game/objects && "
+                "git add . && git commit -q -m link",
+                folder.path())
+                .exit_code(),
+            0);
+  const ProgramRun linked = Git("cd origin/game && objtool check && objtool check", folder.path());
+  EXPECT_EQ(linked.exit_code(), 0) << linked.output;
+  EXPECT_EQ(linked.err, "objtool: note: objects is a link to art/sprites, which .gitattributes gives no "
+                        "merge=objects, so git merges it line by line and can move its cells: add the "
+                        "line \"/art/sprites merge=objects diff=objects\" to " +
+                            real("origin") + "/.gitattributes (told once)\n");
+}
