@@ -139,9 +139,9 @@ TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
     MakeRepository(folder.path(), base, main, side);
     const ProgramRun run = Git(std::string("cd repo && ") + operation.script, folder.path());
     EXPECT_NE(run.exit_code(), 0) << "git saw no conflict: " << run.output;
-    EXPECT_NE(run.out.find("objects: floor: 1 cell changed differently on both sides: (3, 7)\n"),
+    EXPECT_NE(run.err.find("objects: floor: 1 cell changed differently on both sides: (3, 7)\n"),
               std::string::npos)
-        << run.out;
+        << run.err;
     // the store is valid, with ours in the conflicting cell
     EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(expected));
     EXPECT_EQ(Git("cd repo && objtool check objects", folder.path()).exit_code(), 0);
@@ -151,29 +151,29 @@ TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
     if (std::string(operation.name) == "rebase") {
       const std::string onto = Git("cd repo && git rev-parse main", folder.path()).out.substr(0, 7);
       const std::string replayed = Git("cd repo && git rev-parse side", folder.path()).out.substr(0, 7);
-      EXPECT_NE(run.out.find("objects: rebasing side onto " + onto + ": ours is upstream (" + onto +
+      EXPECT_NE(run.err.find("objects: rebasing side onto " + onto + ": ours is upstream (" + onto +
                              " and the commits replayed so far), theirs the commit being replayed, " +
                              replayed + " side\n"),
                 std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("objects: the conflicting cells keep upstream's colour, and git add "
+          << run.err;
+      EXPECT_NE(run.err.find("objects: the conflicting cells keep upstream's colour, and git add "
                              "keeps them so"),
                 std::string::npos)
-          << run.out;
+          << run.err;
     } else if (std::string(operation.name) == "merge") {
-      EXPECT_NE(run.out.find("objects: the conflicting cells keep ours (HEAD), and git add keeps "
+      EXPECT_NE(run.err.find("objects: the conflicting cells keep ours (HEAD), and git add keeps "
                              "them so; to take theirs (side) instead:\n"),
                 std::string::npos)
-          << run.out;
+          << run.err;
     } else {
-      EXPECT_NE(run.out.find("objects: ours is HEAD, theirs the commit being picked or reverted"),
+      EXPECT_NE(run.err.find("objects: ours is HEAD, theirs the commit being picked (side)\n"),
                 std::string::npos)
-          << run.out;
+          << run.err;
     }
 
     // both restores, typed in a folder below the repository's top
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
+    const std::vector<std::string> restores = RestoreCommands(run.err);
+    ASSERT_EQ(restores.size(), 2u) << run.err;
     const std::pair<std::string, StorePictures> ways_back[] = {
         {restores[0], theirs_in_conflicts}, {restores[1], side}};
     for (const auto& [command, pictures] : ways_back) {
@@ -212,7 +212,7 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
     WriteFileOrDie("theirs", StoreText(theirs));
     const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "") << "standard output is git's alone";
     EXPECT_EQ(ReadFileOrDie("ours") == ours, !c.ours_rewritten);
 
     const ToolRun history = RunTool({"history", "--plain", "objects"}, folder.path());
@@ -240,8 +240,132 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
         "\n"
         "objects: theirs whole (with --kind K only its picture K): objtool restore " +
         EntryStamp(whole[0]) + " " + store + "\n";
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, expected);
   }
+}
+
+// git names the sides of the driver by its own command: each gets the
+// line that says which side is which, and the two restores.
+TEST(ObjtoolMerge, SidesAreNamedAsGitRunsTheDriver) {
+  const StorePictures base = PalettePictures();
+  // the floor's cell (3, 7): 2 on main, 14 on side, 9 in a work tree's change
+  const StorePictures main = Changed(base, {{1, 3, 7, 2}});
+  const StorePictures side = Changed(base, {{1, 3, 7, 14}});
+  const StorePictures local = Changed(base, {{1, 3, 7, 9}});
+  struct Case {
+    const char* name;
+    const char* script;
+    std::string sides;  // "" for none
+  } cases[] = {
+      {"revert", "cp ../side objects && git commit -q -a -m again && git revert --no-edit HEAD~1",
+       "objects: ours is HEAD, theirs the parent of the commit being reverted (HEAD~1), so that "
+       "theirs takes its change back\n"},
+      {"stash pop", "cp ../local objects && git stash -q && git checkout -q side && git stash pop",
+       "objects: ours is HEAD, theirs the stash being applied\n"},
+      {"checkout -m BRANCH",
+       "git checkout -q main~1 && cp ../local objects && git checkout -m side",
+       "objects: git checkout -m: ours is side, the branch being checked out, theirs the store as "
+       "the work tree held it\n"},
+      {"checkout -m PATH",
+       "(git merge -q side >/dev/null 2>&1 || true) && git checkout -m objects",
+       "objects: git checkout -m redoes the merge under way: ours is HEAD, theirs its other side\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    MakeRepository(folder.path(), base, main, side);
+    WriteFileOrDie(folder.path() + "/local", StoreText(local));
+    const ProgramRun run = Git(std::string("cd repo && ") + c.script, folder.path());
+    EXPECT_NE(run.err.find("objects: floor: 1 cell changed differently on both sides: (3, 7)\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.err.find(c.sides), std::string::npos) << run.err;
+    EXPECT_EQ(RestoreCommands(run.err).size(), 2u) << run.err;
+    EXPECT_EQ(run.out.find("objtool"), std::string::npos) << "the report is on standard output";
+  }
+}
+
+// A store committed empty (Open Object on a missing store leaves one) is
+// the all-black base the editor reads: two sides that paint different
+// pictures over it merge cleanly and exactly, whichever way git merges.
+TEST(ObjtoolMerge, AnEmptyCommittedBaseMergesCleanly) {
+  const StorePictures main = Changed(StorePictures{}, {{0, 1, 0, 4}, {0, 1, 1, 12}});
+  const StorePictures side = Changed(StorePictures{}, {{1, 1, 0, 9}, {2, 15, 11, 3}});
+  const StorePictures expected = Changed(main, {{1, 1, 0, 9}, {2, 15, 11, 3}});
+  for (const Operation& operation : kOperations) {
+    SCOPED_TRACE(operation.name);
+    ScopedTempDir folder;
+    WriteFileOrDie(folder.path() + "/main", StoreText(main));
+    WriteFileOrDie(folder.path() + "/side", StoreText(side));
+    const ProgramRun made = Git(
+        "mkdir -p home && git init -q -b main repo && cd repo\n"
+        "objtool git-setup --write >/dev/null\n"
+        ": >objects && git add . && git commit -q -m empty\n"
+        "git checkout -q -b side && cp ../side objects && git commit -q -a -m side\n"
+        "git checkout -q main && cp ../main objects && git commit -q -a -m main\n",
+        folder.path());
+    ASSERT_EQ(made.exit_code(), 0) << made.output;
+    const ProgramRun run = Git(std::string("cd repo && ") + operation.script, folder.path());
+    EXPECT_EQ(run.exit_code(), 0) << run.output;
+    EXPECT_NE(run.err.find("objtool: note: objects: base is empty, taken as all black\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(expected));
+  }
+}
+
+// Merges made without a work tree, as forges make them: git merge-tree
+// --write-tree in a clone and in a bare repository. Standard output is
+// git's own (the tree first), the work tree is never touched, and no line
+// names a store to restore into: theirs is in the history's files, named.
+TEST(ObjtoolMerge, MergesWithoutAWorkTree) {
+  const StorePictures base = PalettePictures();
+  const StorePictures main = Changed(base, {{1, 3, 7, 2}, {2, 1, 1, 9}});
+  const StorePictures side = Changed(base, {{1, 3, 7, 14}, {0, 5, 5, 6}});
+  ScopedTempDir folder;
+  MakeRepository(folder.path(), base, main, side);
+  // a bare repository has no work tree for .gitattributes: the settings alone
+  ASSERT_EQ(Git("git clone -q --bare repo bare.git && cd bare.git && "
+                "objtool git-setup | sed -n 's/^  git config/git config/p' | sh && "
+                "cp ../repo/.gitattributes info/attributes",
+                folder.path())
+                .exit_code(),
+            0);
+  for (const char* where : {"repo", "bare.git"}) {
+    SCOPED_TRACE(where);
+    const ProgramRun run =
+        Git(std::string("cd ") + where + " && git merge-tree --write-tree main side", folder.path());
+    EXPECT_EQ(run.exit_code(), 1) << run.output;
+    const std::string tree = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(Git(std::string("cd ") + where + " && git cat-file -t " + tree, folder.path()).out, "tree\n");
+    // the merged tree's store: ours in the conflicting cell, both clean changes
+    EXPECT_EQ(Git(std::string("cd ") + where + " && git cat-file -p " + tree + ":objects", folder.path()).out,
+              StoreText(Changed(main, {{0, 5, 5, 6}})));
+    EXPECT_EQ(run.out.find("objtool"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("objects: floor: 1 cell changed differently on both sides: (3, 7)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("objects: merged without a work tree (git merge-tree): the conflicting "
+                           "cells keep ours (main) in the merged tree; theirs (side) is kept in "
+                           "objedit's history on this machine"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("objtool restore"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("bare.git/objects"), std::string::npos) << run.err;
+    // the two files it names: theirs in the conflicting cell, theirs whole
+    const std::string prefixes[] = {"every cell merged cleanly kept: ", "theirs (side) whole: "};
+    const StorePictures kept[] = {Changed(main, {{0, 5, 5, 6}, {1, 3, 7, 14}}), side};
+    for (int entry = 0; entry < 2; ++entry) {
+      const size_t at = run.err.find(prefixes[entry]);
+      ASSERT_NE(at, std::string::npos) << run.err;
+      const size_t start = at + prefixes[entry].size();
+      const std::string file = run.err.substr(start, run.err.find('\n', start) - start);
+      const std::string history = folder.path() + "/home/state/objedit/history/";
+      EXPECT_EQ(file.compare(0, history.size(), history), 0) << file;
+      EXPECT_EQ(ReadFileOrDie(file), StoreText(kept[entry])) << file;
+    }
+  }
+  EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(main)) << "the work tree changed";
 }
 
 // Standing alone: a side that the editor would not read whole is refused
@@ -271,8 +395,6 @@ TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
        "theirs: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
       {"conflict markers in ours", 1, marked, false,
        "ours: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
-      {"a truncated base", 0, first(base, 149), false,
-       "base: the file ends after 149 of the 576 values"},
       {"a truncated theirs, cut mid-line", 2, theirs.substr(0, 300), false,
        "theirs: the file ends after "},
       {"a missing theirs", 2, "", true, "theirs: No such file or directory"},
@@ -337,29 +459,28 @@ TEST(ObjtoolMerge, SidesReadAsTheEditorReadsThem) {
   }
 }
 
-// Standing alone, with no common picture (git's empty BASE of an add/add,
-// or none at all): every cell that differs is a conflict, ours is kept
-// byte for byte and theirs goes into the history; equal sides merge. A
-// base's values never reach the result, so one outside 0 to 15 is taken.
+// Standing alone, with no base at all: every cell that differs is a
+// conflict, ours is kept byte for byte and theirs goes into the history;
+// equal sides merge. A base's values never reach the result, so one
+// outside 0 to 15 is taken.
 TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
   const StorePictures ours = Changed(StorePictures{}, {{0, 1, 1, 4}, {1, 2, 2, 5}});
   const StorePictures theirs = Changed(StorePictures{}, {{0, 1, 1, 4}, {2, 3, 3, 6}});
   // a base's cells are changes on both sides where no side holds them
   const std::string outside =
-      StoreText(Changed(StorePictures{}, {{0, 1, 1, -1}, {2, 3, 3, 16}}));
+      StoreText(Changed(StorePictures{}, {{0, 1, 1, -1}, {1, 2, 2, 16}, {2, 3, 3, 16}}));
   struct Case {
     const char* name;
     const char* base;  // nullptr: missing
     StorePictures theirs;
     int exit_code;
-    std::string out_start;
+    std::string err_start;
   } cases[] = {
-      {"an empty base", "", theirs, 1,
-       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
       {"a missing base", nullptr, theirs, 1,
        "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
-      {"an empty base, equal sides", "", ours, 0, ""},
-      {"a base outside the palette", outside.c_str(), theirs, 1, "objects: player: 1 cell"},
+      {"a missing base, equal sides", nullptr, ours, 0, ""},
+      {"a base outside the palette", outside.c_str(), theirs, 1,
+       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,23 +490,75 @@ TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
     WriteFileOrDie("theirs", StoreText(c.theirs));
     const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
     EXPECT_EQ(ReadFileOrDie("ours"), StoreText(ours));
     if (c.exit_code == 0) continue;
-    EXPECT_NE(run.out.find("player: 1 cell changed differently on both sides: (3, 3)"),
+    EXPECT_NE(run.err.find("player: 1 cell changed differently on both sides: (3, 3)"),
               std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.find("wall:"), std::string::npos) << "a cell set alike conflicts";
-    if (std::string(c.name) != "a base outside the palette") {
-      EXPECT_NE(run.out.find("objects: no common base (both sides added the store)"),
-                std::string::npos)
-          << run.out;
-    }
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
+        << run.err;
+    EXPECT_EQ(run.err.find("wall:"), std::string::npos) << "a cell set alike conflicts";
+    EXPECT_EQ(run.err.find("objects: no common base: every cell that differs between the sides "
+                           "conflicts\n") != std::string::npos,
+              c.base == nullptr)
+        << run.err;
+    const std::vector<std::string> restores = RestoreCommands(run.err);
+    ASSERT_EQ(restores.size(), 2u) << run.err;
     // as typed, the objtool under test in the place of the one on PATH
     EXPECT_EQ(Shell("\"$OBJTOOL\"" + restores[1].substr(7), folder.path()).exit_code(), 0);
     EXPECT_EQ(ReadFileOrDie("objects"), StoreText(c.theirs));
+  }
+}
+
+// A base is read as the editor reads it: an empty one (the store Open
+// Object leaves, which teams commit) is all black, a short one black where
+// its values are missing, one with text that is not a number black from
+// there on; two sides that paint different cells then merge cleanly, with
+// a note naming what the base is.
+TEST(ObjtoolMerge, ABaseIsReadAsTheEditorReadsIt) {
+  const StorePictures wall = Changed(StorePictures{}, {{0, 1, 1, 4}, {0, 2, 0, 12}});
+  const StorePictures ours = Changed(wall, {{1, 2, 2, 5}});
+  const StorePictures theirs = Changed(wall, {{2, 3, 3, 6}, {0, 2, 0, 0}});
+  const std::string walled = StoreText(wall);
+  // the first `lines` lines of the wall's store
+  const auto first = [&walled](int lines) {
+    size_t end = 0;
+    for (int line = 0; line < lines; ++line) end = walled.find('\n', end) + 1;
+    return walled.substr(0, end);
+  };
+  // the merge where the base holds the wall's cell (2, 0) as 12: theirs
+  // painted it black; where the base is black there, ours keeps its 12
+  const StorePictures black_taken = Changed(ours, {{2, 3, 3, 6}, {0, 2, 0, 0}});
+  const StorePictures twelve_kept = Changed(ours, {{2, 3, 3, 6}});
+  struct Case {
+    const char* name;
+    std::string base;
+    std::string note;
+    StorePictures merged;
+  } cases[] = {
+      {"an empty base", "", "objtool: note: objects: base is empty, taken as all black\n",
+       twelve_kept},
+      // the 14th value is the wall's (1, 1)
+      {"a short base", first(14),
+       "objtool: note: objects: base: the file ends after 14 of the 576 values; merged as the "
+       "editor reads it\n",
+       twelve_kept},
+      {"a base with a conflict marker", first(100) + "<<<<<<< HEAD\n" + walled.substr(first(100).size()),
+       "objtool: note: objects: base: line 101: \"<<<<<<<\" is not a number; the editor stops "
+       "reading here; merged as the editor reads it\n",
+       black_taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    WriteFileOrDie("base", c.base);
+    WriteFileOrDie("ours", StoreText(ours));
+    WriteFileOrDie("theirs", StoreText(theirs));
+    const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.note);
+    EXPECT_EQ(ReadFileOrDie("ours"), StoreText(c.merged));
   }
 }
 
@@ -486,13 +659,13 @@ TEST(ObjtoolMerge, CrissCrossAndAddAddHistories) {
       continue;
     }
     EXPECT_NE(run.exit_code(), 0) << "git saw no conflict: " << run.output;
-    EXPECT_NE(run.out.find("objects: wall: 1 cell changed differently on both sides: (2, 2)\n"),
+    EXPECT_NE(run.err.find("objects: wall: 1 cell changed differently on both sides: (2, 2)\n"),
               std::string::npos)
-        << run.out;
+        << run.err;
     EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(ours));
     // theirs whole is the branch merged, never a merge base
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
+    const std::vector<std::string> restores = RestoreCommands(run.err);
+    ASSERT_EQ(restores.size(), 2u) << run.err;
     EXPECT_EQ(Git("cd repo && " + restores[1], folder.path()).exit_code(), 0);
     EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(theirs));
   }
