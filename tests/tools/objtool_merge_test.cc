@@ -368,6 +368,45 @@ TEST(ObjtoolMerge, MergesWithoutAWorkTree) {
   EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(main)) << "the work tree changed";
 }
 
+// A merge whose result cannot be written (a full disk; here the file-size
+// limit, one byte below the merge's size) leaves ours as it was, says so
+// with the store's name, and gives the restores of what it kept.
+TEST(ObjtoolMerge, AFailedWriteSaysWhatItLeft) {
+  ScopedTempDir folder;
+  // ours 400 cells of 15 (1552 bytes, within the limit, so that the save
+  // keeps it first), theirs 1 in those cells and a clean 12: the merge has
+  // 1553 bytes, one over
+  std::vector<CellChange> fifteen, one;
+  for (int cell = 0; cell < 400; ++cell) {
+    fifteen.push_back({cell / kImageCells, cell % kImageCells / kImageRows, cell % kImageRows, 15});
+    one.push_back({cell / kImageCells, cell % kImageCells / kImageRows, cell % kImageRows, 1});
+  }
+  one.push_back({2, 15, 11, 12});
+  const std::string ours = StoreText(Changed(StorePictures{}, fifteen));
+  const StorePictures theirs = Changed(StorePictures{}, one);
+  ASSERT_EQ(ours.size(), 1552u);
+  ASSERT_EQ(StoreText(Changed(Changed(StorePictures{}, fifteen), {{2, 15, 11, 12}})).size(), 1553u);
+  WriteFileOrDie("base", StoreText(StorePictures{}));
+  WriteFileOrDie("ours", ours);
+  WriteFileOrDie("theirs", StoreText(theirs));
+  const ProgramRun run =
+      Shell("prlimit --fsize=1552 \"$OBJTOOL\" merge base ours theirs objects", folder.path());
+  EXPECT_EQ(run.exit_code(), 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFileOrDie("ours"), ours);
+  const std::string not_merged =
+      "objtool: objects: not merged, ours left as it was: the merge could not be written: File too "
+      "large (over the file size limit)\n";
+  EXPECT_EQ(run.err.substr(0, not_merged.size()), not_merged);
+  EXPECT_EQ(run.err.find(".objtool"), std::string::npos) << "a temporary file named: " << run.err;
+  const std::vector<std::string> restores = RestoreCommands(run.err);
+  ASSERT_EQ(restores.size(), 2u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  // theirs whole, as typed (its merge in the conflicting cells is theirs)
+  EXPECT_EQ(Shell("\"$OBJTOOL\"" + restores[1].substr(7), folder.path()).exit_code(), 0);
+  EXPECT_EQ(ReadFileOrDie("objects"), StoreText(theirs));
+}
+
 // Standing alone: a side that the editor would not read whole is refused
 // and ours is left byte for byte.
 TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
