@@ -155,24 +155,41 @@ bool PatternMatches(std::string pattern, const std::string& path) {
   return false;
 }
 
-// Applies the lines of one attributes file to the merge attribute of
-// `path` (from the file's folder): the last line that matches and says
-// anything of merge decides. "set", "unset", "" (unspecified) or a value.
-void ApplyAttributes(const std::string& text, const std::string& path, std::string* merge) {
-  std::istringstream lines(text);
+// The merge attribute of a file, with the line that decided it.
+struct MergeAttribute {
+  std::string value;  // "set", "unset", "" (unspecified) or the driver's name
+  std::string file;   // the attributes file of the line that decided it, "" for none
+  int line = 0;
+  std::string text;
+};
+
+// Applies the lines of the attributes file `file` to the merge attribute
+// of `path` (from the file's folder): the last line that matches and says
+// anything of merge decides.
+void ApplyAttributes(const std::string& file, const std::string& path, MergeAttribute* merge) {
+  std::istringstream lines(FileText(file));
+  int number = 0;
   for (std::string line; std::getline(lines, line);) {
+    ++number;
     std::istringstream words(line);
     std::string pattern;
     if (!(words >> pattern) || pattern[0] == '#' || pattern[0] == '"' ||
         pattern.compare(0, 6, "[attr]") == 0 || !PatternMatches(pattern, path)) {
       continue;
     }
+    const std::string before = merge->value;
+    bool said = false;
     for (std::string word; words >> word;) {
-      if (word == "merge") *merge = "set";
-      else if (word == "-merge" || word == "binary") *merge = "unset";
-      else if (word == "!merge") *merge = "";
-      else if (word.compare(0, 6, "merge=") == 0) *merge = word.substr(6);
+      if (word == "merge") merge->value = "set";
+      else if (word == "-merge" || word == "binary") merge->value = "unset";
+      else if (word == "!merge") merge->value = "";
+      else if (word.compare(0, 6, "merge=") == 0) merge->value = word.substr(6);
+      else continue;
+      said = true;
     }
+    if (!said) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    *merge = MergeAttribute{merge->value, file, number, line};
   }
 }
 
@@ -180,20 +197,18 @@ void ApplyAttributes(const std::string& text, const std::string& path, std::stri
 // .gitattributes of the top and of each folder down to the file's, then
 // from info/attributes, each over the one before. git reads no
 // .gitattributes that is a link.
-std::string MergeAttribute(const WorkTree& tree, const std::string& relative) {
-  std::string merge;
+MergeAttribute MergeAttributeOf(const WorkTree& tree, const std::string& relative) {
+  MergeAttribute merge;
   std::string folder;  // from the top, "" for the top itself
   for (size_t at = 0;;) {
     const std::string file = tree.top + (folder.empty() ? "" : "/" + folder) + "/.gitattributes";
-    if (!IsLink(file)) {
-      ApplyAttributes(FileText(file), relative.substr(folder.empty() ? 0 : folder.size() + 1), &merge);
-    }
+    if (!IsLink(file)) ApplyAttributes(file, relative.substr(folder.empty() ? 0 : folder.size() + 1), &merge);
     const size_t slash = relative.find('/', at);
     if (slash == std::string::npos) break;
     folder = relative.substr(0, slash);
     at = slash + 1;
   }
-  ApplyAttributes(FileText(tree.common + "/info/attributes"), relative, &merge);
+  ApplyAttributes(tree.common + "/info/attributes", relative, &merge);
   return merge;
 }
 
@@ -333,8 +348,8 @@ StoreInGit CheckStoreInGit(const std::string& store) {
     }
   }
 
-  const bool store_named = MergeAttribute(tree, relative) == "objects";
-  const bool merged_named = !link ? store_named : MergeAttribute(tree, merged) == "objects";
+  const bool store_named = MergeAttributeOf(tree, relative).value == "objects";
+  const bool merged_named = !link ? store_named : MergeAttributeOf(tree, merged).value == "objects";
   if (!store_named && !merged_named) return result;
   StoreInGit::Kind kind = StoreInGit::kFine;
   if (merged_named) {
@@ -377,4 +392,15 @@ std::string StoreInGitReason(const std::string& store, const StoreInGit& state) 
          ": .gitattributes names the merge driver \"objects\" for the store, but this clone has "
          "none set, so git merges it line by line and can move its cells: run objtool git-setup "
          "--write there (told once)";
+}
+
+std::string MergeAttributeSource(const std::string& top, const std::string& relative) {
+  WorkTree tree;
+  if (!FindWorkTree(top, &tree) || tree.top != top) return "";
+  const MergeAttribute merge = MergeAttributeOf(tree, relative);
+  if (merge.file.empty()) return "";
+  const std::string inside = top + "/";
+  const std::string file =
+      merge.file.compare(0, inside.size(), inside) == 0 ? merge.file.substr(inside.size()) : merge.file;
+  return file + ":" + std::to_string(merge.line) + ": " + merge.text;
 }

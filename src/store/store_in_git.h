@@ -38,3 +38,8 @@ StoreInGit CheckStoreInGit(const std::string& store);
 // its own name: where git merges the store line by line, and the command
 // that sets it right.
 std::string StoreInGitReason(const std::string& store, const StoreInGit& state);
+
+// The line of the attribute files that decides the merge attribute of the
+// file `relative` in the work tree whose top is `top` (its real path), as
+// "FILE:LINE: text" with FILE from the top; "" when no line does.
+std::string MergeAttributeSource(const std::string& top, const std::string& relative);
