@@ -214,11 +214,9 @@ MergeAttribute MergeAttributeOf(const WorkTree& tree, const std::string& relativ
 
 // ---------------------------------------------------------------- configuration
 
-// What git's configuration files say of the driver: defined, or unknown
-// because a file includes others.
+// What git's configuration files say of the driver.
 struct DriverConfig {
   bool defined = false;
-  bool includes = false;
 };
 
 std::string Lower(std::string text) {
@@ -235,7 +233,6 @@ void ReadConfig(const std::string& text, DriverConfig* config) {
     if (line[start] == '[') {
       const std::string header = line.substr(start, line.find(']', start) - start + 1);
       const std::string lower = Lower(header);
-      if (lower.compare(0, 8, "[include") == 0) config->includes = true;
       // [merge "objects"], or the old [merge.objects]
       in_driver = (lower.compare(0, 6, "[merge") == 0 &&
                    header.find("\"objects\"") != std::string::npos) ||
@@ -268,8 +265,6 @@ DriverConfig ReadDriverConfig(const WorkTree& tree) {
     if (home && *home) ReadConfig(FileText(std::string(home) + "/.gitconfig"), &config);
   }
   ReadConfig(FileText(tree.common + "/config"), &config);
-  // settings given on git's own command line reach this program too
-  if (std::getenv("GIT_CONFIG_PARAMETERS") || std::getenv("GIT_CONFIG_COUNT")) config.includes = true;
   return config;
 }
 
@@ -353,8 +348,7 @@ StoreInGit CheckStoreInGit(const std::string& store) {
   if (!store_named && !merged_named) return result;
   StoreInGit::Kind kind = StoreInGit::kFine;
   if (merged_named) {
-    const DriverConfig config = ReadDriverConfig(tree);
-    if (config.defined && !config.includes) return result;
+    if (ReadDriverConfig(tree).defined) return result;
     kind = StoreInGit::kNoDriver;
   } else {
     kind = StoreInGit::kLinkTarget;
@@ -364,17 +358,22 @@ StoreInGit CheckStoreInGit(const std::string& store) {
   const std::string record =
       std::string(kind == StoreInGit::kNoDriver ? "no-driver " : "link-target ") + tree.top +
       (kind == StoreInGit::kLinkTarget ? "/" + merged : "");
+  // git's own answer, where it differs from the files' (a setting in an
+  // included file, a pattern read otherwise), is recorded as well, so that
+  // git runs once for it
+  const std::string settled = "settled " + tree.top + "/" + merged;
   const std::string told = ToldFile();
-  if (!told.empty() && Told(told, record)) return result;
+  if (!told.empty() && (Told(told, record) || Told(told, settled))) return result;
+  bool without_driver = false;
   if (kind == StoreInGit::kNoDriver) {
-    if (GitMergeAttribute(tree, merged) != "objects") return result;
-    std::string driver;
-    if (RunGit({"-C", tree.top, "config", "--get", "merge.objects.driver"}, &driver)) return result;
-  } else if (GitMergeAttribute(tree, merged) == "objects" ||
-             GitMergeAttribute(tree, relative) != "objects") {
-    return result;
+    without_driver = GitMergeAttribute(tree, merged) == "objects" &&
+                     !RunGit({"-C", tree.top, "config", "--get", "merge.objects.driver"}, nullptr);
+  } else {
+    without_driver = GitMergeAttribute(tree, merged) != "objects" &&
+                     GitMergeAttribute(tree, relative) == "objects";
   }
-  if (!told.empty()) RecordTold(told, record);
+  if (!told.empty()) RecordTold(told, without_driver ? record : settled);
+  if (!without_driver) return result;
   result.kind = kind;
   result.top = tree.top;
   result.target = merged;

@@ -185,9 +185,12 @@ GitOperation FindGitOperation(const std::string& store) {
       return operation;
     }
   }
-  // no work tree: git runs the driver in the git folder of a bare repository
+  // no work tree: git runs the driver in the git folder of a bare
+  // repository; and where no process's command line can be read, a merge
+  // that writes the work tree is told by the index's lock it holds
   const bool bare = std::getenv("GIT_DIR") && !std::getenv("GIT_WORK_TREE") && !Exists(".git");
-  if (bare || name == "merge-tree") {
+  const bool unlocked = !Exists("/proc/self/cmdline") && !git.empty() && !Exists(git + "/index.lock");
+  if (bare || name == "merge-tree" || unlocked) {
     operation.kind = GitOperation::kServer;
     operation.command = name.empty() ? "" : "git " + name;
     if (name == "merge-tree" && operands.size() >= 2) {
