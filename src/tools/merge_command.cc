@@ -270,6 +270,11 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
       return kExitUsage;
     }
     report.store = AbsoluteStore(store);  // its history holds what the save kept
+    // with no work tree there is no store to restore into
+    if (operation.kind == GitOperation::kServer) {
+      report.store = store;
+      report.old_entry.clear();
+    }
     io.err << objtool::SaveLines(report);
   }
   if (conflicting == 0) return kExitSuccess;
