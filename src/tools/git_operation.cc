@@ -1,5 +1,7 @@
 #include "tools/git_operation.h"
 
+#include "store/store_in_git.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,7 +182,11 @@ GitOperation FindGitOperation(const std::string& store) {
       operation.onto = Abbreviated(FirstLine(rebase + "/onto"));
       operation.branch = BranchName(FirstLine(rebase + "/head-name"));
       if (operation.branch == "detached HEAD") operation.branch.clear();
-      operation.replayed = ReplayedCommit(LastCommand(rebase + "/done"));
+      const std::string done = LastCommand(rebase + "/done");
+      operation.replayed = ReplayedCommit(done);
+      std::istringstream words(done);
+      std::string verb;
+      words >> verb >> operation.theirs;
       if (operation.replayed.empty()) operation.replayed = Abbreviated(FirstLine(rebase + "/original-commit"));
       return operation;
     }
@@ -196,7 +202,7 @@ GitOperation FindGitOperation(const std::string& store) {
     if (name == "merge-tree" && operands.size() >= 2) {
       // --write-tree BRANCH1 BRANCH2, or the old BASE BRANCH1 BRANCH2
       operation.ours = operands[operands.size() == 3 ? 1 : 0];
-      operation.branch = operands[operands.size() == 3 ? 2 : 1];
+      operation.branch = operation.theirs = operands[operands.size() == 3 ? 2 : 1];
     }
     return operation;
   }
@@ -209,11 +215,14 @@ GitOperation FindGitOperation(const std::string& store) {
     for (char** variable = environ; *variable; ++variable) {
       if (std::strncmp(*variable, "GITHEAD_", 8) != 0) continue;
       const char* equals = std::strchr(*variable, '=');
-      if (equals && operation.branch.empty()) operation.branch = equals + 1;
+      if (equals && operation.branch.empty()) {
+        operation.branch = equals + 1;
+        operation.theirs.assign(*variable + 8, static_cast<size_t>(equals - (*variable + 8)));
+      }
     }
   } else if (name == "cherry-pick" || name == "revert") {
     operation.kind = name == "revert" ? GitOperation::kRevert : GitOperation::kPick;
-    if (operands.size() == 1) operation.commit = operands[0];
+    if (operands.size() == 1) operation.commit = operation.theirs = operands[0];
   } else if (name == "stash") {
     operation.kind = GitOperation::kStash;
   } else if (name == "am") {
@@ -228,4 +237,49 @@ GitOperation FindGitOperation(const std::string& store) {
     }
   }
   return operation;
+}
+
+bool BaseHoldsStore(const GitOperation& operation, const std::string& path, bool* known) {
+  *known = false;
+  const auto holds = [&path](const std::string& commit) {
+    return RunGit({"cat-file", "-e", commit + ":" + path}, nullptr);
+  };
+  // the merge bases of a merge: a store in any of them is a base
+  const auto in_merge_bases = [&](const std::string& ours) {
+    std::string bases;
+    if (!RunGit({"merge-base", "--all", ours, operation.theirs}, &bases)) return false;
+    *known = true;
+    std::istringstream lines(bases);
+    for (std::string base; std::getline(lines, base);) {
+      if (holds(base)) return true;
+    }
+    return false;
+  };
+  switch (operation.kind) {
+    case GitOperation::kMerge:
+      if (operation.theirs.empty()) return false;
+      return in_merge_bases("HEAD");
+    case GitOperation::kServer:
+      if (operation.theirs.empty() || operation.ours.empty()) return false;
+      return in_merge_bases(operation.ours);
+    case GitOperation::kPick:
+    case GitOperation::kRebase: {
+      // the commit's parent, or none for a commit that has none
+      if (operation.theirs.empty()) return false;
+      if (!RunGit({"rev-parse", "--verify", "-q", operation.theirs + "^{commit}"}, nullptr)) return false;
+      *known = true;
+      return RunGit({"rev-parse", "--verify", "-q", operation.theirs + "^"}, nullptr) &&
+             holds(operation.theirs + "^");
+    }
+    case GitOperation::kRevert:
+      if (operation.theirs.empty()) return false;
+      if (!RunGit({"rev-parse", "--verify", "-q", operation.theirs + "^{commit}"}, nullptr)) return false;
+      *known = true;
+      return holds(operation.theirs);
+    case GitOperation::kSwitch:
+      *known = true;
+      return holds("HEAD");
+    default:
+      return false;
+  }
 }

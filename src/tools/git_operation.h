@@ -30,6 +30,7 @@ struct GitOperation {
   std::string command;   // server: git's command, as "git merge-tree"
   std::string onto;      // rebase: the commit rebased onto, abbreviated
   std::string replayed;  // rebase: the commit being replayed, abbreviated, and its subject
+  std::string theirs;    // the commit of their side as git can name it, "" when not known
 };
 
 // Reads what git leaves for the operation under way: the command line of
@@ -40,3 +41,10 @@ struct GitOperation {
 // path git merges (%P), from the work tree's top. kUnknown outside a
 // repository.
 GitOperation FindGitOperation(const std::string& store);
+
+// Whether the merge base of `operation` holds the file `path` (from the
+// work tree's top, where git runs its drivers): git gives an empty base
+// both for a store committed empty and for none at all (both sides added
+// it), and only the commits tell them apart. *known is false when the
+// operation's commits are not known.
+bool BaseHoldsStore(const GitOperation& operation, const std::string& path, bool* known);

@@ -27,9 +27,10 @@ const char* const kMergeHelp =
     "side's colour, changed alike on both that colour; changed differently on\n"
     "both it is a conflict and keeps OURS's colour. BASE is read as the editor\n"
     "reads it, black where values are missing: an empty BASE (a store committed\n"
-    "empty, or none where both sides added it) is all black, and a short one or\n"
-    "one with text that is not a number black from there on, with a note. A\n"
-    "missing BASE means no common picture: every cell that differs between the\n"
+    "empty) is all black, and a short one or one with text that is not a\n"
+    "number black from there on, with a note. A missing BASE, or git's empty\n"
+    "one where both sides added the store (git is asked whether the merge base\n"
+    "holds it), means no common picture: every cell that differs between the\n"
     "sides is a conflict. PATH is the store the files stand for (default\n"
     "OURS): its history keeps OURS as it was and, on a conflict, the whole of\n"
     "THEIRS and the merge with THEIRS in the conflicting cells, so that\n"
@@ -200,6 +201,13 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     if (!read.refusal.empty()) return refuse(name + ": " + read.refusal);
     if (!read.outside.empty() && !virtual_base) return refuse(name + ": " + read.outside);
   }
+  // git's empty base is a store committed empty, or none at all where both
+  // sides added the store: the commits tell which
+  const GitOperation operation = FindGitOperation(store);
+  if (!no_base && sides[kBase].empty() && named_apart) {
+    bool known = false;
+    no_base = !BaseHoldsStore(operation, store, &known) && known;
+  }
   if (no_base) {
     for (ObjectImage& picture : sides[kBase].pictures) picture.fill(kUnsettledCell);
   }
@@ -241,7 +249,6 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
 
   // their side whole, then the merge with theirs in the conflicting cells,
   // in the history before anything changes
-  const GitOperation operation = FindGitOperation(store);
   std::string whole, in_conflicts, folder;
   if (conflicting > 0) {
     Failure failure;

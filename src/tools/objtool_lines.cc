@@ -176,7 +176,10 @@ std::string ConflictLines(const std::string& store, const std::string& absolute,
                           const std::string& folder) {
   const std::string shown = ShownPath(store);
   std::string lines;
-  if (no_base) lines += shown + ": no common base: every cell that differs between the sides conflicts\n";
+  if (no_base) {
+    lines += shown + ": no common base" + (operation.kind == GitOperation::kUnknown ? "" : " (both sides added the store)") +
+             ": every cell that differs between the sides conflicts\n";
+  }
   const std::string sides = SidesLine(operation);
   if (!sides.empty()) lines += shown + ": " + sides + "\n";
   const std::string theirs = TheirsName(operation);

@@ -702,6 +702,11 @@ TEST(ObjtoolMerge, CrissCrossAndAddAddHistories) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(ours));
+    // git's empty base of an add/add is no store, unlike one committed empty
+    EXPECT_EQ(run.err.find("objects: no common base (both sides added the store): every cell that "
+                           "differs between the sides conflicts\n") != std::string::npos,
+              c.add_add)
+        << run.err;
     // theirs whole is the branch merged, never a merge base
     const std::vector<std::string> restores = RestoreCommands(run.err);
     ASSERT_EQ(restores.size(), 2u) << run.err;
