@@ -14,7 +14,9 @@
 #include "display/backend.h"
 #include "display/stop_signals.h"
 #include "screens/flow.h"
+#include "screens/objedit_lines.h"
 #include "screens/way_out.h"
+#include "store/store_in_git.h"
 #include "objedit/objedit_command_line.h"
 
 namespace {
@@ -56,5 +58,12 @@ int main(int argc, char** argv) {
   // a logout, a closed terminal or Ctrl+C ends the screens as a key would
   CatchStopSignals();
   // the screens run until the flow ends; this is the program's one way out
-  return LeaveProgram(RunFlow(start.store), start.desktop);
+  const Ending ending = RunFlow(start.store);
+  const int status = LeaveProgram(ending, start.desktop);
+  // after a save, a clone whose git would merge the store line by line is told, once
+  if (ending.saved_kind >= 0) {
+    const StoreInGit git = CheckStoreInGit(start.store);
+    if (git.kind != StoreInGit::kFine) std::cerr << NoteLine(StoreInGitReason(start.store, git)) << '\n';
+  }
+  return status;
 }

@@ -2,6 +2,8 @@
 
 #include "store/store_paths.h"
 
+std::string NoteLine(const std::string& what) { return "objedit: note: " + what; }
+
 std::string WaitingLine(const std::string& store) {
   return "objedit: waiting for another save of " + ShownPath(store) + "\u2026";
 }

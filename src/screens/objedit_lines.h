@@ -7,6 +7,9 @@
 #include "files/failure.h"
 #include "store/store.h"
 
+// "objedit: note: what".
+std::string NoteLine(const std::string& what);
+
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
 

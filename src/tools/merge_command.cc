@@ -25,28 +25,37 @@ const char* const kMergeHelp =
     "pictures, and writes the result into OURS: git's merge driver (%O %A %B\n"
     "%P; see objtool git-setup). A cell changed on one side only takes that\n"
     "side's colour, changed alike on both that colour; changed differently on\n"
-    "both it is a conflict and keeps OURS's colour. An empty or missing BASE\n"
-    "(both sides added the store) means no common picture: every cell that\n"
-    "differs between the sides is a conflict. PATH is the store the files\n"
-    "stand for (default OURS): its history keeps OURS as it was and, on a\n"
-    "conflict, the whole of THEIRS and the merge with THEIRS in the conflicting\n"
-    "cells, so that objtool restore gives either. OURS is replaced through the\n"
-    "safe save and is always a store the editor writes, never one with\n"
-    "conflict markers.\n"
+    "both it is a conflict and keeps OURS's colour. BASE is read as the editor\n"
+    "reads it, black where values are missing: an empty BASE (a store committed\n"
+    "empty) is all black, and a short one or one with text that is not a\n"
+    "number black from there on, with a note. A missing BASE, or git's empty\n"
+    "one where both sides added the store (git is asked whether the merge base\n"
+    "holds it), means no common picture: every cell that differs between the\n"
+    "sides is a conflict. PATH is the store the files stand for (default\n"
+    "OURS): its history keeps OURS as it was and, on a conflict, the whole of\n"
+    "THEIRS and the merge with THEIRS in the conflicting cells, so that\n"
+    "objtool restore gives either. OURS is replaced through the safe save and\n"
+    "is always a store the editor writes, never one with conflict markers; when\n"
+    "it cannot be written it is left as it was, and the line says so.\n"
     "\n"
-    "On a conflict, each picture with conflicting cells gets a line naming\n"
-    "them by (column, row), then ours, theirs and the conflicting cells side\n"
-    "by side, drawn as objtool show draws them; the last lines say which side\n"
-    "is which (in a rebase ours is upstream) and give the two objtool restore\n"
-    "commands, with the store's absolute path. A side the editor does not read\n"
-    "whole (text that is not a number, such as a conflict marker, or a file\n"
-    "cut short), or OURS or THEIRS with a value outside 0 to 15, is refused and\n"
-    "nothing is written. A side the editor reads whole but does not write that\n"
-    "way (text after the 576th value, say) is merged as the editor reads it,\n"
-    "with a note. An empty OURS or THEIRS is an empty store, all black.\n"
+    "Everything it says goes to standard error: standard output is git's (git\n"
+    "merge-tree prints the merged tree there). On a conflict, each picture with\n"
+    "conflicting cells gets a line naming them by (column, row), then ours,\n"
+    "theirs and the conflicting cells side by side, drawn as objtool show draws\n"
+    "them; the last lines say which side is which, as the git command that runs\n"
+    "the driver makes them (in a rebase ours is upstream, in git checkout -m\n"
+    "BRANCH ours is BRANCH and theirs the work tree's store), and give the two\n"
+    "objtool restore commands, with the store's absolute path. A merge with no\n"
+    "work tree (git merge-tree, a bare repository) names the files in the\n"
+    "history's folder instead. A side the editor does not read whole (text that\n"
+    "is not a number, such as a conflict marker, or a file cut short), or OURS\n"
+    "or THEIRS with a value outside 0 to 15, is refused and nothing is written.\n"
+    "A side the editor reads whole but does not write that way (text after the\n"
+    "576th value, say) is merged as the editor reads it, with a note. An empty\n"
+    "OURS or THEIRS is an empty store, all black.\n"
     "\n"
     "  -p, --plain         hex digits instead of colours\n"
-    "      --color WHEN    auto (the default): colour when standard output is a\n"
+    "      --color WHEN    auto (the default): colour when standard error is a\n"
     "                      terminal, unless NO_COLOR is set and not empty or\n"
     "                      TERM is dumb; always; never\n"
     "      --virtual-base  git's merge of two merge bases (merge.objects-base):\n"
@@ -124,6 +133,16 @@ std::string AbsoluteStore(const std::string& store) {
   return store;
 }
 
+// The folder of the store's history, where a merge without a work tree
+// tells its entries are.
+std::string HistoryFolder(const std::string& store) {
+  std::string canonical;
+  Failure failure;
+  StoreHistory history;
+  if (!CanonicalStorePath(store, &canonical, &failure) || !history.Open(canonical, false, &failure)) return "";
+  return history.folder();
+}
+
 // Writes the virtual base into `path` through a new file that replaces it,
 // and keeps nothing: it is git's temporary file, no store of the user's.
 bool WriteVirtualBase(const std::string& path, const std::string& text, Failure* failure) {
@@ -145,7 +164,9 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
   if (args.positional.size() > 4) return io.Usage("too many arguments");
   bool colour = false;
   std::string error;
-  if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
+  // the report goes to standard error, so its colours follow that
+  const Streams report_stream{io.out, io.err, io.command, isatty(STDERR_FILENO) != 0};
+  if (!WantsColour(args, report_stream, &colour, &error)) return io.Usage(error);
   const bool virtual_base = args.Has("virtual-base");
   const std::string& ours_path = args.positional[1];
   const bool named_apart = args.positional.size() == 4;
@@ -163,7 +184,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     const std::string name = SideName(side, path, named_apart);
     Failure failure;
     if (!ReadStoreSide(path, &sides[side], &failure)) {
-      // a missing base, as an empty one: the sides have no common picture
+      // a missing base: the sides have no common picture
       if (side == kBase && failure.error == ENOENT) {
         no_base = true;
         continue;
@@ -172,10 +193,20 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
       return refuse(name + ": " + (named_apart ? Reason(failure) : PathAndReason(failure)));
     }
     const StoreSide& read = sides[side];
+    // a base is read as the editor reads it, black where values are
+    // missing: an empty committed store is the all-black one the editor
+    // makes of it; its values never reach the result, and a merge base's
+    // may be unsettled
+    if (side == kBase) continue;
     if (!read.refusal.empty()) return refuse(name + ": " + read.refusal);
-    // a base's values never reach the result, and a merge base's may be unsettled
-    if (!read.outside.empty() && side != kBase && !virtual_base) return refuse(name + ": " + read.outside);
-    if (side == kBase && read.empty()) no_base = true;
+    if (!read.outside.empty() && !virtual_base) return refuse(name + ": " + read.outside);
+  }
+  // git's empty base is a store committed empty, or none at all where both
+  // sides added the store: the commits tell which
+  const GitOperation operation = FindGitOperation(store);
+  if (!no_base && sides[kBase].empty() && named_apart) {
+    bool known = false;
+    no_base = !BaseHoldsStore(operation, store, &known) && known;
   }
   if (no_base) {
     for (ObjectImage& picture : sides[kBase].pictures) picture.fill(kUnsettledCell);
@@ -192,10 +223,13 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     return kExitSuccess;
   }
 
-  for (int side = kOurs; side <= kTheirs; ++side) {
+  // everything this merge says goes to standard error: git merge-tree and
+  // the forges that run it read standard output as git's own
+  for (int side = no_base ? kOurs : kBase; side <= kTheirs; ++side) {
     const StoreSide& read = sides[side];
     const std::string name = SideName(side, args.positional[side], named_apart);
-    if (read.empty() || !read.note.empty()) io.err << objtool::MergeNoteLine(store, name, read.note);
+    const std::string& what = side == kBase && !read.refusal.empty() ? read.refusal : read.note;
+    if (read.empty() || !what.empty()) io.err << objtool::MergeNoteLine(store, name, what);
   }
 
   StorePictures merged{};
@@ -215,7 +249,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
 
   // their side whole, then the merge with theirs in the conflicting cells,
   // in the history before anything changes
-  std::string whole, in_conflicts;
+  std::string whole, in_conflicts, folder;
   if (conflicting > 0) {
     Failure failure;
     if (!KeepStoreText(store, HistoryReason::kMergeTheirs, sides[kTheirs].text, &failure, &whole) ||
@@ -223,6 +257,7 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
                        &failure, &in_conflicts)) {
       return refuse("their side could not be kept in the history: " + PathAndReason(failure));
     }
+    folder = HistoryFolder(store);
   }
   const std::string text = StoreText(merged);
   if (text != sides[kOurs].text) {
@@ -231,9 +266,23 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     settings.history_of = store;
     settings.waiting = [&io](const std::string& path) { io.err << objtool::WaitingLine(path); };
     SaveReport report = SaveStoreAt(ours_path, merged, settings);
+    if (!report.saved()) {
+      // the store's name, never git's temporary file, and what is kept
+      io.err << objtool::NotMergedLine(store, named_apart ? "ours" : ours_path,
+                                       "the merge could not be written: " +
+                                           (named_apart ? Reason(*report.failure) : PathAndReason(*report.failure)));
+      if (conflicting > 0) {
+        io.err << objtool::KeptLines(store, AbsoluteStore(store), operation, in_conflicts, whole, folder);
+      }
+      return kExitUsage;
+    }
     report.store = AbsoluteStore(store);  // its history holds what the save kept
+    // with no work tree there is no store to restore into
+    if (operation.kind == GitOperation::kServer) {
+      report.store = store;
+      report.old_entry.clear();
+    }
     io.err << objtool::SaveLines(report);
-    if (!report.saved()) return kExitUsage;
   }
   if (conflicting == 0) return kExitSuccess;
 
@@ -242,14 +291,14 @@ int RunMerge(const CommandArgs& args, const Streams& io) {
     const CellMarks& conflicts = results[kind].conflicts;
     const int count = MarkedCount(conflicts);
     if (count == 0) continue;
-    io.out << store << ": " << kKindNames[kind] << ": " << count
+    io.err << store << ": " << kKindNames[kind] << ": " << count
            << (count == 1 ? " cell" : " cells") << " changed differently on both sides: "
            << MarkedCells(conflicts) << '\n'
            << SideBySide("ours", sides[kOurs].pictures[kind], "theirs",
                          sides[kTheirs].pictures[kind], "conflicts", conflicts, !colour,
                          true_colour);
   }
-  io.out << objtool::ConflictLines(store, AbsoluteStore(store), FindGitOperation(), no_base,
-                                   in_conflicts, whole);
+  io.err << objtool::ConflictLines(store, AbsoluteStore(store), operation, no_base, in_conflicts,
+                                   whole, folder);
   return kExitFailure;
 }

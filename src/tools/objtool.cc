@@ -24,6 +24,7 @@
 #include "tools/sprite_sheet.h"
 #include "tools/standard_colours.h"
 #include "tools/store_check.h"
+#include "tools/store_side.h"
 #include "tools/suggestion.h"
 #include "tools/terminal_colour.h"
 
@@ -102,8 +103,11 @@ constexpr const char* kShowHelp =
     "                      terminal, unless NO_COLOR is set and not empty or\n"
     "                      TERM is dumb; always; never\n"
     "\n"
-    "A value outside 0 to 15 shows as \"?\". Exit status: 0 when shown, 1 when\n"
-    "FILE cannot be read, 2 for a usage error.\n";
+    "A value outside 0 to 15 shows as \"?\". Without colour, a store the editor\n"
+    "would not write so (a conflict marker, a value outside 0 to 15, a file cut\n"
+    "short or too long) first gets a line \"damaged: line N: what\" for each\n"
+    "problem objtool check finds, so that git diff shows the damage too. Exit\n"
+    "status: 0 when shown, 1 when FILE cannot be read, 2 for a usage error.\n";
 
 constexpr const char* kExportHelp =
     "Usage: objtool export [FILE] -o OUT.png [--kind K] [--scale N] [--json FILE.json]\n"
@@ -300,6 +304,29 @@ bool SavedStorePath(const CommandArgs& args, size_t index, std::string* path, st
 
 // Reads the 576 values of the store as the editor does, and stops reading
 // there, whatever follows; a store the editor reads only in part is shown
+// How much of a store show reads for its text view: far more than any
+// store the editor writes (at most 576 values of 12 bytes).
+constexpr size_t kShownStoreBytes = size_t{1} << 20;
+
+// The note of a store the editor reads only in part.
+std::string ShortStoreNote(const std::string& path, int integers) {
+  return "objtool: note: only " + std::to_string(integers) + " of the " + std::to_string(kStoreIntegers) +
+         " values of " + path + " can be read; the others are taken as 0 (see objtool check)\n";
+}
+
+// What objtool check finds wrong with the text, one "damaged: line N:
+// what" line each, "" for a store the editor writes.
+std::string DamageLines(const std::string& text) {
+  const StoreCheck check = CheckStoreText(text);
+  std::string lines;
+  for (const StoreProblem& problem : check.problems) {
+    lines += "damaged: line " + std::to_string(problem.line) + ": " + problem.what + "\n";
+  }
+  const uint64_t more = check.problem_count - check.problems.size();
+  if (more > 0) lines += "damaged: \u2026 and " + std::to_string(more) + (more == 1 ? " more problem\n" : " more problems\n");
+  return lines;
+}
+
 // as it reads it, with a note. Cells left unread are 0.
 bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictures,
                   const Streams& io) {
@@ -314,10 +341,7 @@ bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictur
     io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
     return false;
   }
-  if (integers < kStoreIntegers) {
-    io.err << "objtool: note: only " << integers << " of the " << kStoreIntegers
-           << " values of " << path << " can be read; the others are taken as 0 (see objtool check)\n";
-  }
+  if (integers < kStoreIntegers) io.err << ShortStoreNote(path, integers);
   return true;
 }
 
@@ -369,6 +393,29 @@ int RunShow(const CommandArgs& args, const Streams& io) {
   if (!WantsColour(args, io, &colour, &error)) return io.Usage(error);
   StorePictures pictures;
   ByteSource in;
+  if (!colour) {
+    // the text view, git diff's: a store the editor would not write so
+    // shows what is wrong with it first, which the pictures cannot show
+    // (a conflict marker, a value outside 0 to 15, a line too many)
+    const std::string path = StorePath(args, 0);
+    Failure failure;
+    if (!in.Open(path, &failure)) {
+      io.Fail(failure);
+      return kExitFailure;
+    }
+    // as far as a check needs: an endless writer is read no further
+    std::string text;
+    for (int c = in.Peek(); c >= 0 && text.size() < kShownStoreBytes; in.Skip(), c = in.Peek())
+      text += static_cast<char>(c);
+    if (in.read_error() != 0) {
+      io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
+      return kExitFailure;
+    }
+    const StoreSide side = StoreSideOf(std::move(text));
+    if (side.integers < kStoreIntegers) io.err << ShortStoreNote(path, side.integers);
+    io.out << DamageLines(side.text) << ShowPictures(side.pictures, kind, true, false);
+    return kExitSuccess;
+  }
   if (!ReadPictures(StorePath(args, 0), in, &pictures, io)) return kExitFailure;
   io.out << ShowPictures(pictures, kind, !colour, TerminalHasTrueColour(std::getenv("COLORTERM")));
   return kExitSuccess;

@@ -95,6 +95,8 @@ std::string OutputFailureLine(int error) {
   return "objtool: could not write to standard output" + reason + "\n";
 }
 
+std::string NoteLine(const std::string& what) { return "objtool: note: " + what + "\n"; }
+
 std::string WaitingLine(const std::string& store) {
   return "objtool: waiting for another save of " + ShownPath(store) + "\u2026\n";
 }
@@ -123,44 +125,104 @@ std::string MergeNoteLine(const std::string& store, const std::string& side,
   return "objtool: note: " + ShownPath(store) + ": " + side + ": " + what + "; merged as the editor reads it\n";
 }
 
+namespace {
+
+// Who "theirs" is in the lines of `operation`.
+std::string TheirsName(const GitOperation& operation) {
+  switch (operation.kind) {
+    case GitOperation::kRebase: return "the replayed commit";
+    case GitOperation::kMerge:
+    case GitOperation::kServer:
+      return operation.branch.empty() ? "theirs" : "theirs (" + operation.branch + ")";
+    default: return "theirs";
+  }
+}
+
+// The line that says which side is which, "" where git's own words do.
+std::string SidesLine(const GitOperation& operation) {
+  const std::string commit = operation.commit.empty() ? "" : " (" + operation.commit + ")";
+  switch (operation.kind) {
+    case GitOperation::kRebase: {
+      const std::string branch = operation.branch.empty() ? "" : " " + operation.branch;
+      const std::string onto = operation.onto.empty() ? "" : " onto " + operation.onto;
+      return "rebasing" + branch + onto + ": ours is upstream (" +
+             (operation.onto.empty() ? "the commit rebased onto" : operation.onto) +
+             " and the commits replayed so far), theirs the commit being replayed" +
+             (operation.replayed.empty() ? "" : ", " + operation.replayed);
+    }
+    case GitOperation::kPick: return "ours is HEAD, theirs the commit being picked" + commit;
+    case GitOperation::kRevert:
+      return "ours is HEAD, theirs the parent of the commit being reverted" + commit +
+             ", so that theirs takes its change back";
+    case GitOperation::kStash: return "ours is HEAD, theirs the stash being applied";
+    case GitOperation::kSwitch:
+      return "git checkout -m: ours is " +
+             (operation.branch.empty() ? std::string("the branch being checked out")
+                                       : operation.branch + ", the branch being checked out") +
+             ", theirs the store as the work tree held it";
+    case GitOperation::kRedo:
+      return "git checkout -m redoes the merge under way: ours is HEAD, theirs its other side";
+    case GitOperation::kApply: return "ours is HEAD, theirs the patch being applied";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string KeptLines(const std::string& store, const std::string& absolute,
+                      const GitOperation& operation, const std::string& in_conflicts,
+                      const std::string& whole, const std::string& folder) {
+  const std::string shown = ShownPath(store);
+  const std::string theirs = TheirsName(operation);
+  // with no work tree there is no store to restore into: the entries' files
+  const bool server = operation.kind == GitOperation::kServer;
+  const auto way = [&](const std::string& entry) {
+    return server ? ShownPath(folder + "/" + entry) : RestoreCommand(absolute, entry);
+  };
+  std::string lines = shown + ": " + theirs + " in the conflicting cells, every cell merged cleanly kept: " +
+                      way(in_conflicts) + "\n";
+  if (whole.empty()) return lines + shown + ": theirs is an empty store, all black\n";
+  return lines + shown + ": " + theirs + " whole" +
+         (server ? std::string(": ") : " (with --kind K only its picture K): ") + way(whole) + "\n";
+}
+
 std::string ConflictLines(const std::string& store, const std::string& absolute,
                           const GitOperation& operation, bool no_base,
-                          const std::string& in_conflicts, const std::string& whole) {
+                          const std::string& in_conflicts, const std::string& whole,
+                          const std::string& folder) {
   const std::string shown = ShownPath(store);
   std::string lines;
   if (no_base) {
-    lines += shown + ": no common base (both sides added the store): every cell that differs "
-             "between the sides conflicts\n";
+    lines += shown + ": no common base" + (operation.kind == GitOperation::kUnknown ? "" : " (both sides added the store)") +
+             ": every cell that differs between the sides conflicts\n";
   }
-  const bool rebase = operation.kind == GitOperation::Kind::kRebase;
-  std::string theirs = "theirs";
-  if (rebase) {
-    const std::string branch = operation.branch.empty() ? "" : " " + operation.branch;
-    const std::string onto = operation.onto.empty() ? "" : " onto " + operation.onto;
-    lines += shown + ": rebasing" + branch + onto + ": ours is upstream (" +
-             (operation.onto.empty() ? "the commit rebased onto" : operation.onto) +
-             " and the commits replayed so far), theirs the commit being replayed" +
-             (operation.replayed.empty() ? "" : ", " + operation.replayed) + "\n";
-    lines += shown + ": the conflicting cells keep upstream's colour, and git add keeps them so "
-             "(git rebase --continue then drops the commit if nothing else of it is left); to "
-             "take the replayed commit's instead:\n";
-    theirs = "the replayed commit";
-  } else {
-    if (operation.kind == GitOperation::kPick) {
-      lines += shown + ": ours is HEAD, theirs the commit being picked or reverted (or the stash "
-               "being applied)\n";
+  const std::string sides = SidesLine(operation);
+  if (!sides.empty()) lines += shown + ": " + sides + "\n";
+  const std::string theirs = TheirsName(operation);
+  switch (operation.kind) {
+    case GitOperation::kRebase:
+      lines += shown + ": the conflicting cells keep upstream's colour, and git add keeps them so "
+               "(git rebase --continue then drops the commit if nothing else of it is left); to "
+               "take the replayed commit's instead:\n";
+      break;
+    case GitOperation::kServer: {
+      const std::string ours = operation.ours.empty() ? "ours" : "ours (" + operation.ours + ")";
+      lines += shown + ": merged without a work tree" +
+               (operation.command.empty() ? "" : " (" + operation.command + ")") +
+               ": the conflicting cells keep " + ours + " in the merged tree; " + theirs +
+               " is kept in objedit's history on this machine, there being no store here to "
+               "restore it into:\n";
+      break;
     }
-    const bool merge = operation.kind == GitOperation::Kind::kMerge;
-    if (merge && !operation.branch.empty()) theirs += " (" + operation.branch + ")";
-    lines += shown + ": the conflicting cells keep ours" + (merge ? " (HEAD)" : "") +
-             ", and git add keeps them so; to take " + theirs + " instead:\n";
+    default: {
+      std::string ours = "ours";
+      if (operation.kind == GitOperation::kMerge) ours += " (HEAD)";
+      if (operation.kind == GitOperation::kSwitch && !operation.branch.empty()) ours += " (" + operation.branch + ")";
+      lines += shown + ": the conflicting cells keep " + ours + ", and git add keeps them so; to take " +
+               theirs + " instead:\n";
+    }
   }
-  lines += shown + ": " + theirs +
-           " in the conflicting cells, every cell merged cleanly kept: " +
-           RestoreCommand(absolute, in_conflicts) + "\n";
-  if (whole.empty()) return lines + shown + ": theirs is an empty store, all black\n";
-  return lines + shown + ": " + theirs + " whole" +
-         " (with --kind K only its picture K): " + RestoreCommand(absolute, whole) + "\n";
+  return lines + KeptLines(store, absolute, operation, in_conflicts, whole, folder);
 }
 
 }  // namespace objtool

@@ -54,6 +54,9 @@ std::string TransparentTakenLine(const std::string& path, int cells);
 // of the write that failed (0: none known).
 std::string OutputFailureLine(int error);
 
+// "objtool: note: what\n".
+std::string NoteLine(const std::string& what);
+
 // The line of a save that waits for another save of `store`.
 std::string WaitingLine(const std::string& store);
 
@@ -76,14 +79,22 @@ std::string NotMergedLine(const std::string& store, const std::string& ours,
 std::string MergeNoteLine(const std::string& store, const std::string& side,
                           const std::string& what);
 
-// The last lines of a merge whose cells conflict, for the store `store`
-// (`absolute`: its path for hints typed in any folder): which side is
-// which in git's `operation`, what the store and git add keep, and the
-// history entries that give theirs in the conflicting cells only
-// (`in_conflicts`) and theirs whole (`whole`; "" for their side empty,
-// which nothing keeps). `no_base`: the sides have no common picture.
+// The lines that give the history entries of a merge: theirs in the
+// conflicting cells only (`in_conflicts`) and theirs whole (`whole`; ""
+// for their side empty, which nothing keeps), as objtool restore commands
+// on the store `store` (`absolute`: its path for hints typed in any
+// folder), or, for a merge without a work tree, as the entries' files in
+// the history's folder `folder`.
+std::string KeptLines(const std::string& store, const std::string& absolute,
+                      const GitOperation& operation, const std::string& in_conflicts,
+                      const std::string& whole, const std::string& folder);
+
+// The last lines of a merge whose cells conflict: which side is which in
+// git's `operation`, what the store and git add keep, and KeptLines.
+// `no_base`: the sides have no common picture.
 std::string ConflictLines(const std::string& store, const std::string& absolute,
                           const GitOperation& operation, bool no_base,
-                          const std::string& in_conflicts, const std::string& whole);
+                          const std::string& in_conflicts, const std::string& whole,
+                          const std::string& folder = "");
 
 }  // namespace objtool

@@ -1,11 +1,14 @@
 // objtool: the companion command for objedit's store of pictures.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "store/store.h"
+#include "store/store_in_git.h"
 #include "tools/descriptor_output.h"
 #include "tools/objtool.h"
 #include "tools/objtool_lines.h"
@@ -15,6 +18,12 @@ int main(int argc, char** argv) {
   // instead of ending the program before it can clean up
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // a clone whose git would merge the store line by line is told, once;
+  // not by git-setup, which sets it right
+  if (std::find(args.begin(), args.end(), "git-setup") == args.end()) {
+    const StoreInGit git = CheckStoreInGit(kStoreName);
+    if (git.kind != StoreInGit::kFine) std::cerr << objtool::NoteLine(StoreInGitReason(kStoreName, git));
+  }
   // standard output through a buffer that keeps why a write failed
   DescriptorOutput output(STDOUT_FILENO);
   std::ostream out(&output);

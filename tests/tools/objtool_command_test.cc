@@ -270,7 +270,8 @@ TEST(ObjtoolShow, ShortStoreWithANoteAndMissingStore) {
   WriteFileOrDie("objects", "1\n2\n3\n");
   ToolRun run = RunTool({"show", "--plain", "--kind=wall"}, folder.path());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out.substr(0, 22), "wall\n1000000000000000\n");
+  const std::string damage = "damaged: line 3: the file ends after 3 of the 576 values\n";
+  EXPECT_EQ(run.out.substr(0, damage.size() + 22), damage + "wall\n1000000000000000\n");
   EXPECT_EQ(StampsNamed(run.err),
             "objtool: note: only 3 of the 576 values of objects can be read; the others are taken "
             "as 0 (see objtool check)\n");

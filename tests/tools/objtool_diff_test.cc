@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/git_fixtures.h"
 #include "tools/objtool_lines.h"
 #include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
@@ -162,6 +163,50 @@ TEST(ObjtoolDiff, ColourOnlyOnATerminalOrWhenAsked) {
     }
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.screen.find(escape) != std::string::npos, c.colour) << run.screen;
+  }
+}
+
+// git diff and git log -p through the picture view that git-setup sets:
+// a store the editor would not write so shows what is wrong with it, not
+// a clean picture.
+TEST(ObjtoolDiff, GitShowsADamagedStoreAsDamaged) {
+  const std::string good = StoreText(WorkedExample());
+  // the text from line `from` on (counted from 1)
+  const auto lines_from = [&good](int from) {
+    size_t at = 0;
+    for (int line = 1; line < from; ++line) at = good.find('\n', at) + 1;
+    return good.substr(at);
+  };
+  std::string outside = good;
+  outside.replace(good.size() - 2, 1, "17");  // the player's last cell
+  struct Case {
+    const char* name;
+    std::string damaged;
+    std::string shown;  // an added line of the diff
+  } cases[] = {
+      {"conflict markers at the top", "<<<<<<< HEAD\n" + good,
+       "+damaged: line 1: \"<<<<<<<\" is not a number; the editor stops reading here\n"},
+      {"a line short", good.substr(0, good.size() - 2), "+damaged: line 575: the file ends after 575 of the 576 values\n"},
+      {"a line too many", good + "3\n", "+damaged: line 577: more lines after the 576th value"},
+      {"a value outside 0 to 15", outside, "+damaged: line 576: value 17 is outside 0 to 15\n"},
+  };
+  ASSERT_EQ(lines_from(576), "0\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    WriteFileOrDie("good", good);
+    WriteFileOrDie("damaged", c.damaged);
+    const ProgramRun run = Git(
+        "mkdir -p home && git init -q repo && cd repo && objtool git-setup --write >/dev/null\n"
+        "cp ../good objects && git add . && git commit -q -m good\n"
+        "cp ../damaged objects && git commit -q -a -m damaged\n"
+        "git diff --no-color HEAD~1 HEAD && echo '#' && git log -p --no-color -1\n",
+        folder.path());
+    ASSERT_EQ(run.exit_code(), 0) << run.output;
+    const std::string diff = run.out.substr(0, run.out.find("#\n"));
+    const std::string log = run.out.substr(run.out.find("#\n"));
+    EXPECT_NE(diff.find(c.shown), std::string::npos) << diff;
+    EXPECT_NE(log.find(c.shown), std::string::npos) << log;
   }
 }
 

@@ -2,6 +2,7 @@
 // objtool, in real repositories inside the test's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/run_program.h"
@@ -23,9 +24,12 @@ TEST(ObjtoolGitSetup, PrintsWithoutChangingAnythingAndWritesWhenAsked) {
         "  git config merge.objects.recursive 'objects-base'\n",
         "  git config merge.objects-base.driver 'objtool merge --virtual-base -- %O %A %B %P'\n",
         "  git config diff.objects.textconv 'objtool show --plain'\n",
-        "# - git merge -s resolve and octopus merges never run it",
+        "  git config diff.objects.xfuncname '^(wall|floor|player)$'\n",
+        "  git config diff.objects.binary 'true'\n",
+        "# - git merge -s resolve and octopus merges never run it: they merge the\n",
         "# - -X ours and -X theirs do not reach it",
-        "# - git apply, git am and git rebase --apply never run it", "git diff --no-textconv",
+        "# - Patches are binary (diff.objects.binary)", "git diff --binary",
+        "# - git merge-tree and a bare repository have no store to restore into",
         "# - git finds objtool on PATH"}) {
     EXPECT_NE(printed.out.find(line), std::string::npos) << line << " in\n" << printed.out;
   }
@@ -114,7 +118,13 @@ TEST(ObjtoolGitSetup, SafeOnAnyAttributesFile) {
       }
       const std::string twice = std::string("cd repo/shared && ") + way + " && " + way;
       const ProgramRun run = Git(twice, folder.path());
-      ASSERT_EQ(run.exit_code(), 0) << run.output;
+      // git reads no linked .gitattributes, so --write finds the line not in effect
+      const bool unread = c.linked && std::string(way).find("--write") != std::string::npos;
+      ASSERT_EQ(run.exit_code(), unread ? 1 : 0) << run.output;
+      // the printed commands run silently, also where no .gitattributes is
+      if (!unread && !c.linked) {
+        EXPECT_EQ(run.out + run.err, "");
+      }
       EXPECT_EQ(ReadFileOrDie(file), c.after);
       if (c.linked) {
         EXPECT_EQ(Shell("test -L repo/.gitattributes", folder.path()).exit_code(), 0)
@@ -122,6 +132,12 @@ TEST(ObjtoolGitSetup, SafeOnAnyAttributesFile) {
         // git reads no linked .gitattributes, and the user is told
         EXPECT_NE(run.err.find("a symbolic link, which git does not read"), std::string::npos)
             << run.err;
+        if (unread) {
+          EXPECT_NE(run.err.find("objtool: shared/objects: the merge driver is not in effect: git "
+                                 "gives it merge unspecified, as .gitattributes is a symbolic link"),
+                    std::string::npos)
+              << run.err;
+        }
         continue;
       }
       const ProgramRun attributes =
@@ -141,3 +157,161 @@ TEST(ObjtoolGitSetup, SafeOnAnyAttributesFile) {
 }
 
 }  // namespace
+
+// A clone carries .gitattributes but not the settings that define the
+// driver, so git would merge its store line by line: the first objtool
+// command there says so, once, and names the command that sets it up. A
+// store committed as a link whose target the attributes do not name is
+// told the same way.
+TEST(ObjtoolGitSetup, AFreshCloneWithoutTheDriverIsToldOnce) {
+  ScopedTempDir folder;
+  WriteFileOrDie(folder.path() + "/store", StoreText(PalettePictures()));
+  ASSERT_EQ(Git("mkdir -p home && git init -q -b main origin && cd origin\n"
+                "objtool git-setup --write >/dev/null\n"
+                "cp ../store objects && mkdir art && cp ../store art/sprites && git add . && "
+                "git commit -q -m store\n"
+                "cd .. && git clone -q origin clone\n",
+                folder.path())
+                .exit_code(),
+            0);
+  // a folder's real path, as the line names the work tree
+  const auto real = [&folder](const std::string& name) {
+    const std::string out = Git("cd " + name + " && pwd -P", folder.path()).out;
+    return out.substr(0, out.size() - 1);
+  };
+  const std::string told =
+      "objtool: note: " + real("clone") +
+      ": .gitattributes names the merge driver \"objects\" for the store, but this clone has none "
+      "set, so git merges it line by line and can move its cells: run objtool git-setup --write "
+      "there (told once)\n";
+  struct Step {
+    const char* where;
+    const char* command;
+    std::string err;
+  } steps[] = {
+      {"origin", "objtool check", ""},     // set up: nothing to tell
+      {"clone", "objtool check", told},    // the first command in the clone
+      {"clone", "objtool check", ""},      // once
+      {"clone", "objtool show --plain >/dev/null", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.where) + ": " + step.command);
+    const ProgramRun run = Git(std::string("cd ") + step.where + " && " + step.command, folder.path());
+    EXPECT_EQ(run.exit_code(), 0) << run.output;
+    EXPECT_EQ(run.err, step.err);
+  }
+  // what it warns of: git's line merge in the clone, exit 0 and no word
+  EXPECT_EQ(Git("cd clone && git config --get merge.objects.driver || true", folder.path()).out, "");
+
+  // a store that is a link to a file the attributes do not name
+  ASSERT_EQ(Git("cd origin && mkdir game && ln -s ../art/sprites game/objects && "
+                "git add . && git commit -q -m link",
+                folder.path())
+                .exit_code(),
+            0);
+  const ProgramRun linked = Git("cd origin/game && objtool check && objtool check", folder.path());
+  EXPECT_EQ(linked.exit_code(), 0) << linked.output;
+  EXPECT_EQ(linked.err, "objtool: note: objects is a link to art/sprites, which .gitattributes gives no "
+                        "merge=objects, so git merges it line by line and can move its cells: add the "
+                        "line \"/art/sprites merge=objects diff=objects\" to " +
+                            real("origin") + "/.gitattributes (told once)\n");
+}
+
+// --write checks that git gives the store the driver: a line that overrides
+// the set-up's is named, file and line, and the exit is 1, also when the
+// set-up's line is there already.
+TEST(ObjtoolGitSetup, WriteNamesTheLineThatOverridesIt) {
+  const std::string line = "objects merge=objects diff=objects";
+  struct Case {
+    const char* name;
+    const char* file;  // from the repository's top
+    std::string text;
+    const char* store;  // from the top: where git-setup runs, or a store git tracks
+    std::string named;
+  } cases[] = {
+      {"a later line of .gitattributes", ".gitattributes", line + "\nobjects binary\n", "objects",
+       "objects: the merge driver is not in effect: git gives it merge unset, from "
+       ".gitattributes:2: objects binary, which overrides"},
+      {"a folder's .gitattributes", "art/.gitattributes", "* binary\n", "art/objects",
+       "art/objects: the merge driver is not in effect: git gives it merge unset, from "
+       "art/.gitattributes:1: * binary, which overrides"},
+      {"the clone's own attributes", ".git/info/attributes", "*.png binary\nobjects -merge\n", "objects",
+       "objects: the merge driver is not in effect: git gives it merge unset, from "
+       ".git/info/attributes:2: objects -merge, which overrides"},
+      {"a driver of another name", ".git/info/attributes", "/art/objects merge=union\n", "art/objects",
+       "art/objects: the merge driver is not in effect: git gives it merge union, from "
+       ".git/info/attributes:1: /art/objects merge=union, which overrides"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    ASSERT_EQ(Git("mkdir -p home && git init -q repo && mkdir -p repo/art", folder.path()).exit_code(), 0);
+    WriteFileOrDie(folder.path() + "/repo/" + c.file, c.text);
+    WriteFileOrDie(folder.path() + "/repo/" + c.store, StoreText(PalettePictures()));
+    // the store tracked, git-setup run at the top
+    const ProgramRun run = Git(std::string("cd repo && git add ") + c.store + " && objtool git-setup --write",
+                               folder.path());
+    EXPECT_EQ(run.exit_code(), 1) << run.output;
+    EXPECT_NE(run.err.find("objtool: " + c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.out.find("What the merge driver cannot see:"), std::string::npos) << run.out;
+  }
+  // with the overriding line gone, the same store gets the driver and 0
+  ScopedTempDir folder;
+  ASSERT_EQ(Git("mkdir -p home && git init -q repo && cd repo && mkdir art && "
+                "printf '* binary\\nobjects merge=objects\\n' >art/.gitattributes && "
+                "touch art/objects && git add art && objtool git-setup --write >/dev/null",
+                folder.path())
+                .exit_code(),
+            0);
+}
+
+// After the set-up, a patch of the store is binary: git am -3, which
+// places a text patch by the lines around it (in a store, rows of
+// look-alike zeros), merges it through the driver instead, cell for cell.
+TEST(ObjtoolGitSetup, PatchesApplyExactly) {
+  // an all-black store: every row looks alike; both sides paint the wall's
+  // column 1, main's cell (line 17) within the lines around side's (19),
+  // so that a text patch of side finds them changed and looks further on
+  const StorePictures base{};
+  StorePictures main = base, side = base;
+  main[0][CellIndex(1, 4)] = 4;
+  side[0][CellIndex(1, 6)] = 12;
+  side[1][CellIndex(0, 0)] = 9;
+  StorePictures expected = main;
+  expected[0][CellIndex(1, 6)] = 12;
+  expected[1][CellIndex(0, 0)] = 9;
+  const struct {
+    const char* script;
+    bool exact;
+  } ways[] = {
+      {"git format-patch -1 side --stdout >../patch && grep -q 'GIT binary patch' ../patch && "
+       "git am -q -3 ../patch",
+       true},
+      // what the set-up keeps away: a text patch lands two rows down
+      {"git -c diff.objects.binary=false format-patch -1 side --stdout >../patch && "
+       "git am -q -3 ../patch",
+       false},
+      // which git rebase --apply still makes, its patches made without the
+      // diff settings, as README and git-setup say
+      {"git checkout -q side && git rebase -q --apply main", false},
+  };
+  for (const auto& [way, exact] : ways) {
+    SCOPED_TRACE(way);
+    ScopedTempDir folder;
+    WriteFileOrDie(folder.path() + "/base", StoreText(base));
+    WriteFileOrDie(folder.path() + "/main", StoreText(main));
+    WriteFileOrDie(folder.path() + "/side", StoreText(side));
+    ASSERT_EQ(Git("mkdir -p home && git init -q -b main repo && cd repo\n"
+                  "objtool git-setup --write >/dev/null\n"
+                  "cp ../base objects && git add . && git commit -q -m base\n"
+                  "git checkout -q -b side && cp ../side objects && git commit -q -a -m side\n"
+                  "git checkout -q main && cp ../main objects && git commit -q -a -m main\n",
+                  folder.path())
+                  .exit_code(),
+              0);
+    const ProgramRun run = Git(std::string("cd repo && ") + way, folder.path());
+    EXPECT_EQ(run.exit_code(), 0) << run.output;
+    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects") == StoreText(expected), exact);
+  }
+}

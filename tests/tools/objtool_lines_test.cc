@@ -38,9 +38,21 @@ TEST(ObjtoolLines, MergeLines) {
   rebase.branch = "topic";
   rebase.onto = "1a2b3c4";
   rebase.replayed = "5d6e7f8 more red";
+  GitOperation server;
+  server.kind = GitOperation::kServer;
+  server.command = "git merge-tree";
+  server.ours = "main";
+  server.branch = "side";
   const struct {
     std::string line, expected;
   } cases[] = {
+      // no work tree: the entries' files, never a store to restore into
+      {objtool::ConflictLines("objects", "/srv/r.git/objects", server, false, "E1", "E2", "/h/o-1"),
+       "objects: merged without a work tree (git merge-tree): the conflicting cells keep ours "
+       "(main) in the merged tree; theirs (side) is kept in objedit's history on this machine, "
+       "there being no store here to restore it into:\n"
+       "objects: theirs (side) in the conflicting cells, every cell merged cleanly kept: /h/o-1/E1\n"
+       "objects: theirs (side) whole: /h/o-1/E2\n"},
       {objtool::NotMergedLine("objects", ".merge_file_a", "theirs: x"),
        "objtool: objects: not merged, .merge_file_a left as it was: theirs: x\n"},
       {objtool::MergeNoteLine("objects", "ours (o)", "line 9: empty line"),
@@ -65,16 +77,14 @@ TEST(ObjtoolLines, MergeLines) {
        "art/objects: the replayed commit whole (with --kind K only its picture K): objtool restore "
        "E2 '/my art/objects'\n"},
       {objtool::ConflictLines("objects", "/r/objects", pick, false, "E1", "E1"),
-       "objects: ours is HEAD, theirs the commit being picked or reverted (or the stash being "
-       "applied)\n"
+       "objects: ours is HEAD, theirs the commit being picked\n"
        "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
        "instead:\n"
        "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore "
        "E1 /r/objects\n"
        "objects: theirs whole (with --kind K only its picture K): objtool restore E1 /r/objects\n"},
       {objtool::ConflictLines("objects", "/-r/objects", GitOperation{}, true, "E1", ""),
-       "objects: no common base (both sides added the store): every cell that differs between the "
-       "sides conflicts\n"
+       "objects: no common base: every cell that differs between the sides conflicts\n"
        "objects: the conflicting cells keep ours, and git add keeps them so; to take theirs "
        "instead:\n"
        "objects: theirs in the conflicting cells, every cell merged cleanly kept: objtool restore "

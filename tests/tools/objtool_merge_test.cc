@@ -1,6 +1,5 @@
-// objtool merge as git's merge driver, in real repositories inside the
-// test's folder, and on its own: what it merges, what it refuses, and that
-// nothing of either side is lost.
+// objtool merge on its own, as git's driver runs it: what it merges, what
+// it refuses, what it prints, and that nothing of either side is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,35 +11,10 @@
 #include "store/store_history.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "tools/git_fixtures.h"
+#include "tools/merge_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace {
-
-// A store's line (from 1) of the cell in column c, row r of `kind`.
-int LineOf(int kind, int column, int row) { return kind * kImageCells + CellIndex(column, row) + 1; }
-
-struct CellChange {
-  int kind, column, row, value;
-};
-
-StorePictures Changed(StorePictures pictures, const std::vector<CellChange>& changes) {
-  for (const CellChange& change : changes) {
-    pictures[change.kind][CellIndex(change.column, change.row)] = change.value;
-  }
-  return pictures;
-}
-
-// The objtool restore commands a merge printed, in their order, each to
-// the end of its line.
-std::vector<std::string> RestoreCommands(const std::string& out) {
-  std::vector<std::string> commands;
-  const std::string hint = "objtool restore ";
-  for (size_t at = out.find(hint); at != std::string::npos; at = out.find(hint, at + 1)) {
-    commands.push_back(out.substr(at, out.find('\n', at) - at));
-  }
-  return commands;
-}
 
 // The names of the entries in objtool history's listing whose name ends
 // in `ending` ("-merge-theirs", ...), newest first.
@@ -56,132 +30,6 @@ std::vector<std::string> EntriesOf(const std::string& listing, const std::string
     at = end == std::string::npos ? listing.size() : end + 1;
   }
   return names;
-}
-
-// A repository with the driver set up by git-setup --write and the
-// branches "main" and "side", each one commit past the base.
-void MakeRepository(const std::string& folder, const StorePictures& base, const StorePictures& main,
-                    const StorePictures& side) {
-  WriteFileOrDie(folder + "/base", StoreText(base));
-  WriteFileOrDie(folder + "/main", StoreText(main));
-  WriteFileOrDie(folder + "/side", StoreText(side));
-  const ProgramRun run = Git(
-      "mkdir -p home && git init -q -b main repo && cd repo\n"
-      "objtool git-setup --write >/dev/null\n"
-      "cp ../base objects && git add . && git commit -q -m base\n"
-      "git checkout -q -b side && cp ../side objects && git commit -q -a -m side\n"
-      "git checkout -q main && cp ../main objects && git commit -q -a -m main\n",
-      folder);
-  ASSERT_EQ(run.exit_code(), 0) << run.output;
-}
-
-// The three ways git runs the driver, each with main's store as ours and
-// side's commit as theirs.
-struct Operation {
-  const char* name;
-  const char* script;
-};
-const Operation kOperations[] = {
-    {"merge", "git merge -q --no-edit side"},
-    {"rebase", "git checkout -q side && git rebase -q main"},
-    {"cherry-pick", "git cherry-pick side"},
-};
-
-TEST(ObjtoolMerge, CleanMergesKeepBothSides) {
-  const StorePictures base = PalettePictures();
-  struct Case {
-    const char* name;
-    std::vector<CellChange> main, side;
-    bool line_merge_conflicts;  // git's own line merge fails here
-  } cases[] = {
-      {"different pictures", {{1, 2, 3, 5}}, {{0, 1, 0, 4}, {2, 15, 11, 9}}, false},
-      // lines 13 and 14: the wall's column 1, rows 0 and 1
-      {"neighbouring cells", {{0, 1, 1, 7}}, {{0, 1, 0, 5}}, true},
-      {"the same cell alike", {{2, 4, 4, 9}, {0, 0, 0, 1}}, {{2, 4, 4, 9}, {1, 0, 0, 2}}, false},
-  };
-  ASSERT_EQ(LineOf(0, 1, 0), 13);
-  for (const Case& c : cases) {
-    const StorePictures main = Changed(base, c.main);
-    const StorePictures side = Changed(base, c.side);
-    StorePictures expected = Changed(Changed(base, c.main), c.side);
-    for (const Operation& operation : kOperations) {
-      SCOPED_TRACE(std::string(c.name) + " through " + operation.name);
-      ScopedTempDir folder;
-      MakeRepository(folder.path(), base, main, side);
-      if (c.line_merge_conflicts) {
-        const ProgramRun line_merge =
-            Shell("git merge-file -p main base side >/dev/null", folder.path());
-        EXPECT_EQ(line_merge.exit_code(), 1) << "git alone merges it";
-      }
-      const ProgramRun run = Git(std::string("cd repo && ") + operation.script, folder.path());
-      EXPECT_EQ(run.exit_code(), 0) << run.output;
-      EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(expected));
-      const ProgramRun committed = Git("cd repo && git status --porcelain", folder.path());
-      EXPECT_EQ(committed.out, "") << "the merge left something uncommitted";
-    }
-  }
-}
-
-// A conflict leaves a valid store with ours in the conflicting cells and
-// prints two restores that work from any folder: theirs in the conflicting
-// cells with every cleanly merged cell kept, and theirs whole. A rebase's
-// lines say that ours is upstream and name the commit being replayed.
-TEST(ObjtoolMerge, AConflictKeepsOursAndTheirsWhole) {
-  const StorePictures base = PalettePictures();
-  // the floor's cell (3, 7) changed differently, and a clean change on each side
-  const StorePictures main = Changed(base, {{1, 3, 7, 2}, {2, 1, 1, 9}});
-  const StorePictures side = Changed(base, {{1, 3, 7, 14}, {0, 5, 5, 6}});
-  const StorePictures expected = Changed(main, {{0, 5, 5, 6}});
-  const StorePictures theirs_in_conflicts = Changed(expected, {{1, 3, 7, 14}});
-  for (const Operation& operation : kOperations) {
-    SCOPED_TRACE(operation.name);
-    ScopedTempDir folder;
-    MakeRepository(folder.path(), base, main, side);
-    const ProgramRun run = Git(std::string("cd repo && ") + operation.script, folder.path());
-    EXPECT_NE(run.exit_code(), 0) << "git saw no conflict: " << run.output;
-    EXPECT_NE(run.out.find("objects: floor: 1 cell changed differently on both sides: (3, 7)\n"),
-              std::string::npos)
-        << run.out;
-    // the store is valid, with ours in the conflicting cell
-    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(expected));
-    EXPECT_EQ(Git("cd repo && objtool check objects", folder.path()).exit_code(), 0);
-    const ProgramRun status = Git("cd repo && git status --porcelain objects", folder.path());
-    EXPECT_EQ(status.out.substr(0, 2), "UU") << status.out;
-
-    if (std::string(operation.name) == "rebase") {
-      const std::string onto = Git("cd repo && git rev-parse main", folder.path()).out.substr(0, 7);
-      const std::string replayed = Git("cd repo && git rev-parse side", folder.path()).out.substr(0, 7);
-      EXPECT_NE(run.out.find("objects: rebasing side onto " + onto + ": ours is upstream (" + onto +
-                             " and the commits replayed so far), theirs the commit being replayed, " +
-                             replayed + " side\n"),
-                std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("objects: the conflicting cells keep upstream's colour, and git add "
-                             "keeps them so"),
-                std::string::npos)
-          << run.out;
-    } else if (std::string(operation.name) == "merge") {
-      EXPECT_NE(run.out.find("objects: the conflicting cells keep ours (HEAD), and git add keeps "
-                             "them so; to take theirs (side) instead:\n"),
-                std::string::npos)
-          << run.out;
-    } else {
-      EXPECT_NE(run.out.find("objects: ours is HEAD, theirs the commit being picked or reverted"),
-                std::string::npos)
-          << run.out;
-    }
-
-    // both restores, typed in a folder below the repository's top
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
-    const std::pair<std::string, StorePictures> ways_back[] = {
-        {restores[0], theirs_in_conflicts}, {restores[1], side}};
-    for (const auto& [command, pictures] : ways_back) {
-      const ProgramRun restore = Git("mkdir -p repo/art && cd repo/art && " + command, folder.path());
-      EXPECT_EQ(restore.exit_code(), 0) << command << ": " << restore.output;
-      EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(pictures)) << command;
-    }
-  }
 }
 
 // Standing alone, what a conflict prints: the line naming the cells, ours,
@@ -212,7 +60,7 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
     WriteFileOrDie("theirs", StoreText(theirs));
     const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "") << "standard output is git's alone";
     EXPECT_EQ(ReadFileOrDie("ours") == ours, !c.ours_rewritten);
 
     const ToolRun history = RunTool({"history", "--plain", "objects"}, folder.path());
@@ -240,8 +88,47 @@ TEST(ObjtoolMerge, AConflictIsShownAndNamesTheEntriesOfTheirs) {
         "\n"
         "objects: theirs whole (with --kind K only its picture K): objtool restore " +
         EntryStamp(whole[0]) + " " + store + "\n";
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, expected);
   }
+}
+
+// A merge whose result cannot be written (a full disk; here the file-size
+// limit, one byte below the merge's size) leaves ours as it was, says so
+// with the store's name, and gives the restores of what it kept.
+TEST(ObjtoolMerge, AFailedWriteSaysWhatItLeft) {
+  ScopedTempDir folder;
+  // ours 400 cells of 15 (1552 bytes, within the limit, so that the save
+  // keeps it first), theirs 1 in those cells and a clean 12: the merge has
+  // 1553 bytes, one over
+  std::vector<CellChange> fifteen, one;
+  for (int cell = 0; cell < 400; ++cell) {
+    fifteen.push_back({cell / kImageCells, cell % kImageCells / kImageRows, cell % kImageRows, 15});
+    one.push_back({cell / kImageCells, cell % kImageCells / kImageRows, cell % kImageRows, 1});
+  }
+  one.push_back({2, 15, 11, 12});
+  const std::string ours = StoreText(Changed(StorePictures{}, fifteen));
+  const StorePictures theirs = Changed(StorePictures{}, one);
+  ASSERT_EQ(ours.size(), 1552u);
+  ASSERT_EQ(StoreText(Changed(Changed(StorePictures{}, fifteen), {{2, 15, 11, 12}})).size(), 1553u);
+  WriteFileOrDie("base", StoreText(StorePictures{}));
+  WriteFileOrDie("ours", ours);
+  WriteFileOrDie("theirs", StoreText(theirs));
+  const ProgramRun run =
+      Shell("prlimit --fsize=1552 \"$OBJTOOL\" merge base ours theirs objects", folder.path());
+  EXPECT_EQ(run.exit_code(), 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFileOrDie("ours"), ours);
+  const std::string not_merged =
+      "objtool: objects: not merged, ours left as it was: the merge could not be written: File too "
+      "large (over the file size limit)\n";
+  EXPECT_EQ(run.err.substr(0, not_merged.size()), not_merged);
+  EXPECT_EQ(run.err.find(".objtool"), std::string::npos) << "a temporary file named: " << run.err;
+  const std::vector<std::string> restores = RestoreCommands(run.err);
+  ASSERT_EQ(restores.size(), 2u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  // theirs whole, as typed (its merge in the conflicting cells is theirs)
+  EXPECT_EQ(Shell("\"$OBJTOOL\"" + restores[1].substr(7), folder.path()).exit_code(), 0);
+  EXPECT_EQ(ReadFileOrDie("objects"), StoreText(theirs));
 }
 
 // Standing alone: a side that the editor would not read whole is refused
@@ -271,8 +158,6 @@ TEST(ObjtoolMerge, RefusedSidesLeaveOursAlone) {
        "theirs: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
       {"conflict markers in ours", 1, marked, false,
        "ours: line 13: \"<<<<<<<\" is not a number; the editor stops reading here"},
-      {"a truncated base", 0, first(base, 149), false,
-       "base: the file ends after 149 of the 576 values"},
       {"a truncated theirs, cut mid-line", 2, theirs.substr(0, 300), false,
        "theirs: the file ends after "},
       {"a missing theirs", 2, "", true, "theirs: No such file or directory"},
@@ -337,29 +222,28 @@ TEST(ObjtoolMerge, SidesReadAsTheEditorReadsThem) {
   }
 }
 
-// Standing alone, with no common picture (git's empty BASE of an add/add,
-// or none at all): every cell that differs is a conflict, ours is kept
-// byte for byte and theirs goes into the history; equal sides merge. A
-// base's values never reach the result, so one outside 0 to 15 is taken.
+// Standing alone, with no base at all: every cell that differs is a
+// conflict, ours is kept byte for byte and theirs goes into the history;
+// equal sides merge. A base's values never reach the result, so one
+// outside 0 to 15 is taken.
 TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
   const StorePictures ours = Changed(StorePictures{}, {{0, 1, 1, 4}, {1, 2, 2, 5}});
   const StorePictures theirs = Changed(StorePictures{}, {{0, 1, 1, 4}, {2, 3, 3, 6}});
   // a base's cells are changes on both sides where no side holds them
   const std::string outside =
-      StoreText(Changed(StorePictures{}, {{0, 1, 1, -1}, {2, 3, 3, 16}}));
+      StoreText(Changed(StorePictures{}, {{0, 1, 1, -1}, {1, 2, 2, 16}, {2, 3, 3, 16}}));
   struct Case {
     const char* name;
     const char* base;  // nullptr: missing
     StorePictures theirs;
     int exit_code;
-    std::string out_start;
+    std::string err_start;
   } cases[] = {
-      {"an empty base", "", theirs, 1,
-       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
       {"a missing base", nullptr, theirs, 1,
        "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
-      {"an empty base, equal sides", "", ours, 0, ""},
-      {"a base outside the palette", outside.c_str(), theirs, 1, "objects: player: 1 cell"},
+      {"a missing base, equal sides", nullptr, ours, 0, ""},
+      {"a base outside the palette", outside.c_str(), theirs, 1,
+       "objects: floor: 1 cell changed differently on both sides: (2, 2)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,23 +253,75 @@ TEST(ObjtoolMerge, NoBaseMakesEveryDifferenceAConflict) {
     WriteFileOrDie("theirs", StoreText(c.theirs));
     const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
     EXPECT_EQ(ReadFileOrDie("ours"), StoreText(ours));
     if (c.exit_code == 0) continue;
-    EXPECT_NE(run.out.find("player: 1 cell changed differently on both sides: (3, 3)"),
+    EXPECT_NE(run.err.find("player: 1 cell changed differently on both sides: (3, 3)"),
               std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.find("wall:"), std::string::npos) << "a cell set alike conflicts";
-    if (std::string(c.name) != "a base outside the palette") {
-      EXPECT_NE(run.out.find("objects: no common base (both sides added the store)"),
-                std::string::npos)
-          << run.out;
-    }
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
+        << run.err;
+    EXPECT_EQ(run.err.find("wall:"), std::string::npos) << "a cell set alike conflicts";
+    EXPECT_EQ(run.err.find("objects: no common base: every cell that differs between the sides "
+                           "conflicts\n") != std::string::npos,
+              c.base == nullptr)
+        << run.err;
+    const std::vector<std::string> restores = RestoreCommands(run.err);
+    ASSERT_EQ(restores.size(), 2u) << run.err;
     // as typed, the objtool under test in the place of the one on PATH
     EXPECT_EQ(Shell("\"$OBJTOOL\"" + restores[1].substr(7), folder.path()).exit_code(), 0);
     EXPECT_EQ(ReadFileOrDie("objects"), StoreText(c.theirs));
+  }
+}
+
+// A base is read as the editor reads it: an empty one (the store Open
+// Object leaves, which teams commit) is all black, a short one black where
+// its values are missing, one with text that is not a number black from
+// there on; two sides that paint different cells then merge cleanly, with
+// a note naming what the base is.
+TEST(ObjtoolMerge, ABaseIsReadAsTheEditorReadsIt) {
+  const StorePictures wall = Changed(StorePictures{}, {{0, 1, 1, 4}, {0, 2, 0, 12}});
+  const StorePictures ours = Changed(wall, {{1, 2, 2, 5}});
+  const StorePictures theirs = Changed(wall, {{2, 3, 3, 6}, {0, 2, 0, 0}});
+  const std::string walled = StoreText(wall);
+  // the first `lines` lines of the wall's store
+  const auto first = [&walled](int lines) {
+    size_t end = 0;
+    for (int line = 0; line < lines; ++line) end = walled.find('\n', end) + 1;
+    return walled.substr(0, end);
+  };
+  // the merge where the base holds the wall's cell (2, 0) as 12: theirs
+  // painted it black; where the base is black there, ours keeps its 12
+  const StorePictures black_taken = Changed(ours, {{2, 3, 3, 6}, {0, 2, 0, 0}});
+  const StorePictures twelve_kept = Changed(ours, {{2, 3, 3, 6}});
+  struct Case {
+    const char* name;
+    std::string base;
+    std::string note;
+    StorePictures merged;
+  } cases[] = {
+      {"an empty base", "", "objtool: note: objects: base is empty, taken as all black\n",
+       twelve_kept},
+      // the 14th value is the wall's (1, 1)
+      {"a short base", first(14),
+       "objtool: note: objects: base: the file ends after 14 of the 576 values; merged as the "
+       "editor reads it\n",
+       twelve_kept},
+      {"a base with a conflict marker", first(100) + "<<<<<<< HEAD\n" + walled.substr(first(100).size()),
+       "objtool: note: objects: base: line 101: \"<<<<<<<\" is not a number; the editor stops "
+       "reading here; merged as the editor reads it\n",
+       black_taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    WriteFileOrDie("base", c.base);
+    WriteFileOrDie("ours", StoreText(ours));
+    WriteFileOrDie("theirs", StoreText(theirs));
+    const ToolRun run = RunTool({"merge", "base", "ours", "theirs", "objects"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.note);
+    EXPECT_EQ(ReadFileOrDie("ours"), StoreText(c.merged));
   }
 }
 
@@ -424,103 +360,6 @@ TEST(ObjtoolMerge, VirtualBaseMarksUnsettledCells) {
   }
 }
 
-// Histories in real repositories whose last merge git's text merge
-// would report as a conflict exactly where the driver must.
-TEST(ObjtoolMerge, CrissCrossAndAddAddHistories) {
-  const StorePictures base = PalettePictures();
-  const CellChange one{0, 2, 2, 1}, two{0, 2, 2, 2}, elsewhere{2, 7, 7, 5};
-  struct Case {
-    const char* name;
-    // each side's commit, then what each side settled when it merged the
-    // other's first commit; the last merge merges b's into a's
-    std::vector<CellChange> a, b, a_settled, b_settled;
-    bool add_add;  // the two sides add the store, with no base
-    bool conflict;
-  } cases[] = {
-      {"criss-cross, each side settling the cell its own way", {one}, {two}, {one}, {two}, false,
-       true},
-      {"criss-cross, the sides settling it alike", {one}, {two}, {one}, {one, elsewhere}, false,
-       false},
-      {"add/add with different pictures", {one}, {two, elsewhere}, {}, {}, true, true},
-      {"add/add with equal pictures", {one}, {one}, {}, {}, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir folder;
-    const StorePictures a = Changed(base, c.a), b = Changed(base, c.b);
-    const StorePictures a_settled = Changed(base, c.a_settled);
-    const StorePictures b_settled = Changed(base, c.b_settled);
-    WriteFileOrDie("base", StoreText(base));
-    WriteFileOrDie("a", StoreText(a));
-    WriteFileOrDie("b", StoreText(b));
-    WriteFileOrDie("a1", StoreText(a_settled));
-    WriteFileOrDie("b1", StoreText(b_settled));
-    std::string script =
-        "mkdir -p home && git init -q -b main repo && cd repo\n"
-        "objtool git-setup --write >/dev/null\n";
-    if (c.add_add) {
-      script +=
-          "git add .gitattributes && git commit -q -m start\n"
-          "git checkout -q -b b && cp ../b objects && git add objects && git commit -q -m b\n"
-          "git checkout -q main && cp ../a objects && git add objects && git commit -q -m a\n";
-    } else {
-      // each side merges the other's first commit and settles the cell
-      script +=
-          "cp ../base objects && git add . && git commit -q -m base\n"
-          "git checkout -q -b b && cp ../b objects && git commit -q -a -m b && git tag B\n"
-          "git checkout -q main && cp ../a objects && git commit -q -a -m a && git tag A\n"
-          "git merge -q --no-commit --no-ff B >/dev/null 2>&1 || true\n"
-          "cp ../a1 objects && git add objects && git commit -q -m a1\n"
-          "git checkout -q b && (git merge -q --no-commit --no-ff A >/dev/null 2>&1 || true)\n"
-          "cp ../b1 objects && git add objects && git commit -q -m b1 && git checkout -q main\n"
-          "test \"$(git merge-base --all main b | wc -l)\" = 2\n";
-    }
-    ASSERT_EQ(Git(script, folder.path()).exit_code(), 0);
-    const ProgramRun run = Git("cd repo && git merge --no-edit b", folder.path());
-    const StorePictures& ours = c.add_add ? a : a_settled;
-    const StorePictures& theirs = c.add_add ? b : b_settled;
-    if (!c.conflict) {
-      EXPECT_EQ(run.exit_code(), 0) << run.output;
-      // both clean cases end with theirs: the settled cell alike and theirs' change beside it
-      EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(theirs));
-      continue;
-    }
-    EXPECT_NE(run.exit_code(), 0) << "git saw no conflict: " << run.output;
-    EXPECT_NE(run.out.find("objects: wall: 1 cell changed differently on both sides: (2, 2)\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(ours));
-    // theirs whole is the branch merged, never a merge base
-    const std::vector<std::string> restores = RestoreCommands(run.out);
-    ASSERT_EQ(restores.size(), 2u) << run.out;
-    EXPECT_EQ(Git("cd repo && " + restores[1], folder.path()).exit_code(), 0);
-    EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/objects"), StoreText(theirs));
-  }
-}
-
-// A store in a folder whose name begins with a dash reaches the driver as
-// a file name, not an option.
-TEST(ObjtoolMerge, AStoreUnderADashFolder) {
-  ScopedTempDir folder;
-  const StorePictures base = PalettePictures();
-  const StorePictures main = Changed(base, {{0, 1, 1, 7}});
-  const StorePictures side = Changed(base, {{0, 1, 0, 5}});
-  WriteFileOrDie("base", StoreText(base));
-  WriteFileOrDie("main", StoreText(main));
-  WriteFileOrDie("side", StoreText(side));
-  const ProgramRun run = Git(
-      "mkdir -p home && git init -q -b main repo && cd repo && mkdir -- -old\n"
-      "objtool git-setup --write >/dev/null\n"
-      "cp ../base ./-old/objects && git add . && git commit -q -m base\n"
-      "git checkout -q -b side && cp ../side ./-old/objects && git commit -q -a -m side\n"
-      "git checkout -q main && cp ../main ./-old/objects && git commit -q -a -m main\n"
-      "git merge -q --no-edit side\n",
-      folder.path());
-  EXPECT_EQ(run.exit_code(), 0) << run.output;
-  EXPECT_EQ(ReadFileOrDie(folder.path() + "/repo/-old/objects"),
-            StoreText(Changed(main, {{0, 1, 0, 5}})));
-}
-
 TEST(ObjtoolMerge, UsageErrors) {
   ScopedTempDir folder;
   const std::vector<std::vector<std::string>> cases = {
@@ -534,21 +373,6 @@ TEST(ObjtoolMerge, UsageErrors) {
     EXPECT_EQ(run.exit_code, 2) << args.size();
     EXPECT_NE(run.err.find("see objtool merge --help"), std::string::npos) << run.err;
   }
-}
-
-// objtool diff as git difftool's command, between two commits.
-TEST(ObjtoolMerge, DiffAsGitDifftool) {
-  ScopedTempDir folder;
-  const StorePictures base = PalettePictures();
-  MakeRepository(folder.path(), base, Changed(base, {{1, 2, 3, 5}}),
-                 Changed(base, {{1, 2, 3, 5}, {2, 0, 0, 3}, {2, 0, 1, 4}}));
-  const ProgramRun run = Git(
-      "cd repo && git difftool -y --extcmd 'objtool diff --plain' main side -- "
-      "objects",
-      folder.path());
-  EXPECT_EQ(run.exit_code(), 0) << run.output;
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "player: 2 of 192 cells changed") << run.out;
-  EXPECT_EQ(run.out.find("floor"), std::string::npos) << run.out;
 }
 
 }  // namespace

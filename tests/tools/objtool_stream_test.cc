@@ -92,7 +92,8 @@ TEST(ObjtoolStream, APipeThatEndsEarly) {
   WriteFileOrDie("objects", StoreText(WorkedExample()));
   const ProgramRun run = Shell("head -c 300 objects | \"$OBJTOOL\" show -p -k wall -", folder.path());
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, "wall\n" + PlainPicture(WorkedExample()[0]));
+  EXPECT_EQ(run.out, "damaged: line 150: the file ends after 150 of the 576 values\nwall\n" +
+                         PlainPicture(WorkedExample()[0]));
   EXPECT_EQ(run.err,
             "objtool: note: only 150 of the 576 values of - can be read; the others are taken as "
             "0 (see objtool check)\n");
@@ -110,7 +111,10 @@ TEST(ObjtoolStream, AnEndlessPipeIsReadOnlyAsFarAsNeeded) {
   ScopedTempDir folder;
   ProgramRun run = Shell("yes 0 | timeout 30 \"$OBJTOOL\" show -p -", folder.path());
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, PlainStore(StorePictures{}));
+  EXPECT_EQ(run.out,
+            "damaged: line 577: more lines after the 576th value; the editor never reads them and "
+            "the next save drops them\n" +
+                PlainStore(StorePictures{}));
   EXPECT_EQ(run.err, "");
 
   run = Shell("yes 0 | timeout 30 \"$OBJTOOL\" check -", folder.path());
