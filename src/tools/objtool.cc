@@ -400,7 +400,7 @@ int RunShow(const CommandArgs& args, const Streams& io) {
     const std::string path = StorePath(args, 0);
     Failure failure;
     if (!in.Open(path, &failure)) {
-      io.Fail(failure);
+      io.FailOnStore(failure);
       return kExitFailure;
     }
     // as far as a check needs: an endless writer is read no further
