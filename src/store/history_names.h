@@ -8,10 +8,10 @@
 //
 //   20261213T162001.123456Z-unsaved-wall-p4242s1234567
 //   stamp                   reason  kind run (pid 4242 started at tick
-//                                            1234567; "r..." a tab's)
+//                                            1234567)
 //
-// Unsaved entries written before runs were named have no run and still
-// list and restore.
+// Unsaved entries written before runs were named, and those of the
+// browser's tabs, have no run; they list and restore all the same.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 //   newest entry of each reason even beyond it.
 // - An unsaved entry belongs to its run (an editor, a tab). Only that run
 //   replaces or removes it while it may still be running. Once its run is
-//   gone, or cannot be known to be running (a tab, an entry that names no
-//   run), it is the picture of a run that never ended and is kept
+//   gone, or cannot be known to be running (an entry that names no run, as
+//   a tab's does), it is the picture of a run that never ended and is kept
 //   kUnsavedDays after it was last written; of those whose runs are known
 //   to be gone, the newest kHistoryLimit.
 #pragma once

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -38,12 +37,7 @@ std::string StartTicks(const std::string& path, bool* missing) {
 std::string NameThisRun() {
   bool missing;
   const std::string ticks = StartTicks("/proc/self/stat", &missing);
-  if (!ticks.empty()) return "p" + std::to_string(getpid()) + "s" + ticks;
-  std::random_device random;
-  const unsigned long long number =
-      (static_cast<unsigned long long>(random()) << 32) | static_cast<unsigned long long>(random());
-  // a digit after the letter, as every run's name has
-  return "r" + std::to_string(number % 9000000000000000000ull + 1000000000000000000ull);
+  return ticks.empty() ? "" : "p" + std::to_string(getpid()) + "s" + ticks;
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ Module.objeditStorage = (() => {
 
   // A history entry of a picture, or the new store a save is writing.
   function isPicture(path) {
-    return /\/history\/[^/]+\/[^/]*-(unsaved|discarded)(-[a-z0-9]+)*$/.test(path) ||
+    return /\/history\/[^/]+\/[^/]*-(unsaved|discarded)(-[a-z]+)?$/.test(path) ||
            /\/\.objects\.new-[^/]*$/.test(path);
   }
 

@@ -79,7 +79,7 @@ TEST(HistoryRetention, EachBudgetAndEachRunOnItsOwn) {
       {"a gone run's entry stays its days, then goes",
        {{1, "-unsaved-p2s2", 29 * kDay}, {1, "-unsaved-wall-p2s2", 31 * kDay}},
        {{"-unsaved-wall-p2s2", 1}}},
-      {"a tab's entry, or one that names no run, goes by its age alone",
+      {"an entry that names no run (a tab's), or one not to be looked up, goes by its age alone",
        {{1, "-unsaved-r42", 29 * kDay}, {1, "-unsaved", 29 * kDay},
         {1, "-unsaved-player-r42", 31 * kDay}, {1, "-unsaved-player", 31 * kDay}},
        {{"-unsaved-player-r42", 1}, {"-unsaved-player", 1}}},
@@ -135,7 +135,8 @@ TEST(HistoryRetention, NamesOfOldAndNewEntriesReadBack) {
 }
 
 // A run is its process: this one is running; the same pid started at
-// another time, or a pid no process has, is gone; a tab's is unknown.
+// another time, or a pid no process has, is gone; a name of no process is
+// not known to be gone.
 TEST(HistoryRetention, ARunIsItsProcess) {
   const std::string pid = std::to_string(getpid());
   ASSERT_EQ(ThisRun().rfind("p" + pid + "s", 0), 0u) << ThisRun();
