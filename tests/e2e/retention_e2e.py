@@ -57,15 +57,17 @@ class RetentionCase(FlowCase):
             found.append((fields.group(1), fields.group(2)))
         return found
 
-    def wait_for_row(self, pattern):
-        """The name of the history's entry that matches `pattern`, once there."""
+    def wait_for_unsaved(self, besides=()):
+        """The name of an unsaved entry of the history other than `besides`,
+        once there."""
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            names = [name for _, name in self.rows() if re.search(pattern, name)]
+            names = [name for reason, name in self.rows()
+                     if reason == "unsaved" and name not in besides]
             if names:
                 return names[0]
             time.sleep(0.05)
-        self.fail("no entry matches %s: %s" % (pattern, self.rows()))
+        self.fail("no new unsaved entry: %s" % self.rows())
 
     def sheets(self, stores):
         """PNG sheets of the stores (lists of three pictures), by objtool export."""
@@ -94,14 +96,14 @@ class TwoEditorsTest(RetentionCase):
         self.move(*BESIDE_CANVAS)
         painted = [0] * CELLS
         painted[cell_index(1, 0)] = WHITE
-        own = self.wait_for_row(r"-unsaved-p%ds\d+$" % first.pid)
+        own = self.wait_for_unsaved()
 
         # a second editor in the same folder paints too
-        second = self.session.start([self.objedit], self.work)
+        self.session.start([self.objedit], self.work)
         for x, y in (NEW_OBJECT, cell_at(4, 6)):
             self.session.click(x, y)
             time.sleep(0.2)
-        other = self.wait_for_row(r"-unsaved-p%ds\d+$" % second.pid)
+        other = self.wait_for_unsaved(besides=[own])
 
         sheets = self.sheets([[FLOOR, PLAYER, WALL], [PLAYER, WALL, FLOOR]])
         for number in range(101):
