@@ -183,14 +183,28 @@ std::string NextStamp(const std::string& name) {
 }
 
 // Whether another entry in `dir` has the stamp of the entry `name`,
-// whatever its reason and its run: a listing of the folder, once per new
-// entry (an editor makes one per stroke).
+// whatever its reason and its run: one pass over the folder's names, once
+// per new entry (an editor makes one per stroke), comparing their stamps
+// before anything else.
 bool StampShared(int dir, const std::string& name) {
-  for (const HistoryEntry& entry : ListEntries(dir)) {
-    if (entry.name != name && entry.name.compare(0, kStampLength, name, 0, kStampLength) == 0)
-      return true;
+  const int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return false;
+  DIR* names = fdopendir(listing);
+  if (!names) {
+    close(listing);
+    return false;
   }
-  return false;
+  bool shared = false;
+  HistoryEntry entry;
+  while (struct dirent* item = readdir(names)) {
+    if (std::strncmp(item->d_name, name.c_str(), kStampLength) == 0 && item->d_name != name &&
+        ParseEntryName(item->d_name, &entry)) {
+      shared = true;
+      break;
+    }
+  }
+  closedir(names);
+  return shared;
 }
 
 // Writes the content once, then puts it in place under the first free name
