@@ -23,6 +23,9 @@ const ReasonInfo kReasons[] = {
      false, B::kMerges, "\x1b[32m"},
 };
 const int kReasonCount = static_cast<int>(sizeof kReasons / sizeof kReasons[0]);
+static_assert(sizeof kReasons / sizeof kReasons[0] ==
+                  static_cast<size_t>(HistoryReason::kMergeTheirsInConflicts) + 1,
+              "a row for every reason, the last one last");
 
 const ReasonInfo& InfoOf(HistoryReason reason) {
   const int index = static_cast<int>(reason);

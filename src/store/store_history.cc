@@ -291,7 +291,7 @@ bool StoreHistory::Keep(HistoryReason reason, int kind, const EntryContent& cont
     // an unsaved entry goes away once its run ends: it keeps nothing for good
     const HistoryEntry* newest_kept = nullptr;
     for (auto it = entries.rbegin(); it != entries.rend() && !newest_kept; ++it)
-      if (it->reason != HistoryReason::kUnsaved) newest_kept = &*it;
+      if (InfoOf(it->reason).budget != HistoryBudget::kRuns) newest_kept = &*it;
     if (newest_kept && !KeptAsPicture(newest_kept->reason) &&
         SameAsFile(dir_, newest_kept->name, content, size)) {
       if (kept) *kept = newest_kept->name;  // kept already, as the newest
