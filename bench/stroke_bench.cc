@@ -2,7 +2,9 @@
 // strokes that each paint a new cell (a press and its release on it), run
 // without this run's unsaved entry and with it. The difference per stroke
 // is what the entry adds to the pass of a button's release, the pass after
-// which that release shows on the screen.
+// which that release shows on the screen. With a full history (the newest
+// 100 of the user's entries and 100 of merges), the same with the listing
+// that each new entry's stamp check reads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,11 +37,23 @@ std::vector<headless::Step> Strokes() {
   return steps;
 }
 
-// state.range(0): 0 without the unsaved entry, 1 with it.
+// state.range(0): 0 without the unsaved entry, 1 with it, 2 with it in a
+// full history.
 void BM_StrokeRelease(benchmark::State& state) {
   ScopedTempDir dir;
   WriteSampleStore();
   const bool keep = state.range(0) != 0;
+  if (state.range(0) == 2) {
+    const std::string text = "0\n";
+    Failure failure;
+    for (int i = 0; i < 2 * kHistoryLimit; ++i) {
+      if (!KeepStoreText(kStoreName, i % 2 ? HistoryReason::kBeforeMerge : HistoryReason::kBeforeSave,
+                         std::to_string(i) + text, &failure)) {
+        state.SkipWithError("the history could not be filled");
+        return;
+      }
+    }
+  }
   const std::vector<headless::Step> script = Strokes();
   int64_t total = 0;
   int64_t runs = 0;
@@ -63,6 +77,6 @@ void BM_StrokeRelease(benchmark::State& state) {
   state.counters["us_per_stroke"] =
       runs ? static_cast<double>(total) / runs / kStrokes / 1000.0 : 0.0;
 }
-BENCHMARK(BM_StrokeRelease)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StrokeRelease)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

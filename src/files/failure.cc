@@ -32,6 +32,7 @@ const char* StepText(Step step) {
     case Step::kImage: return "could not make the PNG image";
     case Step::kRefused: return "";  // the detail says it: "not a PNG image"
     case Step::kNoEntry: return "no entry";
+    case Step::kAmbiguousEntry: return "two entries";
     case Step::kEmptyHistory: return "has no history to restore from";
     case Step::kUnsafeFolder: return "refused as a history folder";
     case Step::kPathRewritten: return "was missing or damaged and is written again";
@@ -78,6 +79,13 @@ std::string Reason(const Failure& failure) {
            " on that this save would drop, and its history could not keep a copy";
   if (failure.step == Step::kRefused) return failure.detail;
   if (failure.step == Step::kNoEntry) return "no entry " + failure.detail + " in its history";
+  if (failure.step == Step::kAmbiguousEntry) {
+    const size_t space = failure.detail.find(' ');
+    const std::string first = failure.detail.substr(0, space);
+    const std::string second = space == std::string::npos ? "" : failure.detail.substr(space + 1);
+    return "the stamp " + first.substr(0, 23) + " names two entries in its history, " + first +
+           " and " + second;
+  }
   std::string text = StepText(failure.step);
   if (failure.step == Step::kWait) return text + " " + failure.detail;
   if (failure.step == Step::kTerminal && failure.path.empty()) return "standard output " + text;

@@ -33,6 +33,7 @@ enum class Step {
   kImage,        // the image could not be made; detail: libpng's words
   kRefused,      // the file's content is refused; detail: why
   kNoEntry,      // the store's history has no such entry; detail: the entry asked for
+  kAmbiguousEntry,  // a stamp names two entries; detail: their names, a space between
   kEmptyHistory,  // the store's history holds no entry to restore from
   kUnsafeFolder,  // a history folder not the user's own; detail: why
   kPathRewritten,  // a history's missing or damaged store-path was written again

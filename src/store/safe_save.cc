@@ -123,16 +123,6 @@ bool LockFolder(int dir, const std::string& path, const SaveSettings& settings,
   }
 }
 
-// Keeps the old store, open as `fd`, in the history of `path`; *entry is
-// the entry that holds it.
-bool KeepOldStore(const std::string& path, HistoryReason reason, int fd, Failure* failure,
-                  std::string* entry) {
-  std::string canonical;
-  StoreHistory history;
-  return CanonicalStorePath(path, &canonical, failure) && history.Open(canonical, true, failure) &&
-         history.Keep(reason, -1, EntryContent{fd, nullptr}, true, failure, entry);
-}
-
 // Whether `text` holds the old store's bytes from `offset` to its end at
 // the same place, so that a save of it drops nothing.
 bool KeepsTail(int fd, off_t offset, off_t size, const EntryContent& text, off_t length) {
@@ -158,11 +148,24 @@ SaveReport Save(const std::string& path,
   SaveReport report;
   report.store = path;
   Failure failure;
+  std::string target;
+  // the history that keeps the old store, and whether this save made its entry
+  StoreHistory history;
+  bool kept_old = false;
   auto fail = [&](const Failure& why) {
     report.failure = why;
+    // a save that failed left the store as it was (or as far as it is
+    // now): a copy the same as the store now keeps nothing
+    if (kept_old) {
+      UniqueFd now(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st;
+      if (now.get() >= 0 && fstat(now.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        history.RemoveIfSame(report.old_entry, EntryContent{now.get(), nullptr});
+        if (!history.Holds(report.old_entry)) report.old_entry.clear();
+      }
+    }
     return report;
   };
-  std::string target;
   if (!ResolveLinks(path, &target, &failure)) return fail(failure);
   const std::string name = BaseName(target);
   if (name.empty()) return fail(MakeFailure(Step::kIsDirectory, path));
@@ -202,7 +205,11 @@ SaveReport Save(const std::string& path,
   if (exists && old.st_size > 0 && !unchanged) {
     Failure why;
     const std::string& owner = settings.history_of.empty() ? path : settings.history_of;
-    if (!KeepOldStore(owner, settings.reason, in.get(), &why, &report.old_entry)) {
+    std::string canonical;
+    // tidied once the save is done, so that a failed one prunes nothing
+    if (!CanonicalStorePath(owner, &canonical, &why) || !history.Open(canonical, true, &why) ||
+        !history.Keep(settings.reason, -1, EntryContent{in.get(), nullptr}, false, &why,
+                      &report.old_entry, &kept_old)) {
       report.history_failure = why;
       if (scan.unread_text) {
         return fail(MakeFailure(Step::kUnkeptText, path, 0, std::to_string(scan.unread_line)));
@@ -242,6 +249,7 @@ SaveReport Save(const std::string& path,
     if (!file.Commit(&failure)) return fail(failure);
   }
   if (dropped) report.dropped_line = scan.unread_line;
+  if (history.exists()) history.Tidy();
   return report;
 }
 

@@ -18,11 +18,14 @@
 //   20261213T162001.123456Z-discarded-all    a store of three pictures that
 //                                            was to be saved whole (objtool
 //                                            import all)
-//   20261213T162001.123456Z-unsaved          a picture in the editor of a
-//                                            run that never ended (a crash,
-//                                            kill -9): each run replaces
-//                                            its own as the picture grows
-//   20261213T162001.123456Z-unsaved-wall     the same for a picture started
+//   20261213T162001.123456Z-unsaved-p42s7    a picture in the editor of a
+//                                            run (here pid 42, started at
+//                                            tick 7) that never ended (a
+//                                            crash, kill -9): each run
+//                                            replaces its own as the
+//                                            picture grows
+//   20261213T162001.123456Z-unsaved-wall-p42s7
+//                                            the same for a picture started
 //                                            from the wall
 //   20261213T162001.123456Z-before-merge     the store objtool merge replaced
 //   20261213T162001.123456Z-merge-theirs     the other side of a merge whose
@@ -44,40 +47,8 @@
 #include <vector>
 
 #include "files/failure.h"
-
-// The newest entries a store's history keeps; the newest entry of each
-// reason is kept even beyond this.
-constexpr int kHistoryLimit = 100;
-
-enum class HistoryReason {
-  kBeforeSave,
-  kBeforeRestore,
-  kDiscarded,
-  kUnsaved,
-  kDiscardedAll,
-  kBeforeMerge,
-  kMergeTheirs,
-  kMergeTheirsInConflicts,
-};
-
-// Whether entries of `reason` hold one picture (in all three places) rather
-// than a store: a restore then needs the kind it goes to.
-inline bool HoldsPicture(HistoryReason reason) {
-  return reason == HistoryReason::kDiscarded || reason == HistoryReason::kUnsaved;
-}
-
-// Whether entries of `reason` keep a picture (or the pictures of an import
-// that failed) rather than a store a save replaced: each keeping makes an
-// entry of its own.
-inline bool KeptAsPicture(HistoryReason reason) {
-  return HoldsPicture(reason) || reason == HistoryReason::kDiscardedAll;
-}
-
-struct HistoryEntry {
-  std::string name;  // the file's name in the history folder
-  HistoryReason reason = HistoryReason::kBeforeSave;
-  int kind = -1;     // for a picture: the kind it came from or was meant for, or -1
-};
+#include "store/history_names.h"
+#include "store/history_retention.h"
 
 // What an entry is made of: an open file from its start, or a text.
 struct EntryContent {
@@ -94,20 +65,6 @@ bool ContentSize(const EntryContent& content, off_t* size);
 // each store must be a folder of the user's own (not a link) that no one
 // else may write to: any other is refused with Step::kUnsafeFolder.
 bool HistoryRoot(std::string* root, Failure* failure);
-
-// The stamp of the entry named `name` ("20261213T162001.123456Z"): its
-// name in hints, unique in its history and never shifted by later
-// entries; `name` itself when it is no entry's name (an index, say).
-std::string EntryStamp(const std::string& name);
-
-// The entry `asked` names among `entries` (oldest first): an index counted
-// from the newest (1), an entry's file name or its stamp. -1 for none.
-int FindEntry(const std::vector<HistoryEntry>& entries, const std::string& asked);
-
-// "before save", "discarded (floor)", ... for listings.
-std::string ReasonText(const HistoryEntry& entry);
-// The entry's time as "2026-12-13 17:20:01" in local time.
-std::string EntryTime(const HistoryEntry& entry);
 
 class StoreHistory {
  public:
@@ -137,21 +94,32 @@ class StoreHistory {
   // Adds an entry with `content`: written to a new file, flushed and
   // renamed in, so an entry is never seen partly written. Empty content,
   // and content byte-identical to the newest entry, are not kept again.
-  // `locked` says that the store's lock is held: then the leftovers of
-  // killed writes are removed and the oldest entries beyond the limit.
-  // *name (if given) is the entry that holds the content, "" for none.
+  // `locked` says that the store's lock is held: then the history is
+  // tidied (Tidy). *name (if given) is the entry that holds the content,
+  // "" for none; *added (if given) says whether it is a new entry.
   bool Keep(HistoryReason reason, int kind, const EntryContent& content, bool locked,
-            Failure* failure, std::string* name = nullptr);
+            Failure* failure, std::string* name = nullptr, bool* added = nullptr);
+
+  // Under the store's lock: removes the leftovers of killed writes and the
+  // entries beyond the bounds (history_retention.h).
+  void Tidy();
 
   // The one entry that is replaced: a run's own "unsaved" entry, of a
-  // picture started from `kind` (-1: a new one). A new entry with
-  // `content` is made, always the newest, never seen partly written; then
-  // the entry *name (if not empty) is removed and *name set to the new one. Not flushed to the disk: it is there for the end of the
-  // program, not of the system, and costs the editor no wait for the disk.
+  // picture started from `kind` (-1: a new one), named for this run
+  // (ThisRun). A new entry with `content` is made, always the newest,
+  // never seen partly written; then the entry *name (if not empty) is
+  // removed and *name set to the new one. Not flushed to the disk: it is
+  // there for the end of the program, not of the system, and costs the
+  // editor no wait for the disk.
   bool KeepUnsaved(const EntryContent& content, int kind, std::string* name, Failure* failure);
   // Removes the entry `name` (a run's own unsaved entry, once the picture
   // is saved or kept otherwise).
   bool Remove(const std::string& name, Failure* failure);
+  // Removes the entry `name` if it holds exactly `content`: a copy of a
+  // store that a failed save left as it was keeps nothing.
+  void RemoveIfSame(const std::string& name, const EntryContent& content);
+  // Whether the entry `name` is there.
+  bool Holds(const std::string& name) const;
 
  private:
   int dir_ = -1;

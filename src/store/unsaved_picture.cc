@@ -6,7 +6,10 @@
 bool UnsavedPicture::Update(const ObjectImage& picture, int kind, Failure* failure) {
   Failure unused;
   if (!failure) failure = &unused;
-  if (!entry_.empty() && picture == kept_) return true;
+  // the same picture is not written again while its entry is there; one
+  // removed meanwhile (by hand, or past its age) is written anew, so that
+  // a hint never names an entry that is gone
+  if (!entry_.empty() && picture == kept_ && history_.Holds(entry_)) return true;
   if (!history_.exists()) {
     std::string canonical;
     if (!CanonicalStorePath(store_, &canonical, failure) || !history_.Open(canonical, true, failure))
@@ -22,7 +25,8 @@ bool UnsavedPicture::Update(const ObjectImage& picture, int kind, Failure* failu
 void UnsavedPicture::Drop() {
   if (entry_.empty()) return;
   Failure unused;
-  // one left behind is listed as unsaved, and pruned with the oldest
+  // one left behind is listed as unsaved, and kept as long as an unsaved
+  // entry outlives its run
   history_.Remove(entry_, &unused);
   entry_.clear();
 }

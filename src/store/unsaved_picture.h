@@ -18,7 +18,7 @@ class UnsavedPicture {
 
   // Puts `picture`, started from `kind` (-1: a new picture), in this run's
   // entry, made at the first call; a picture the same as the last one kept
-  // is not written again. False when it could not be kept (the editor goes
+  // is not written again while its entry is there. False when it could not be kept (the editor goes
   // on: the save or the key will say).
   bool Update(const ObjectImage& picture, int kind, Failure* failure = nullptr);
 

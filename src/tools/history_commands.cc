@@ -22,25 +22,7 @@ namespace {
 
 constexpr const char* kBold = "\x1b[1m";
 
-const char* ReasonColour(HistoryReason reason) {
-  switch (reason) {
-    case HistoryReason::kBeforeSave:
-      return "\x1b[36m";  // cyan
-    case HistoryReason::kBeforeRestore:
-      return "\x1b[35m";  // magenta
-    case HistoryReason::kDiscarded:
-    case HistoryReason::kDiscardedAll:
-      return "\x1b[33m";  // yellow
-    case HistoryReason::kUnsaved:
-      return "\x1b[31m";  // red
-    case HistoryReason::kBeforeMerge:
-      return "\x1b[34m";  // blue
-    case HistoryReason::kMergeTheirs:
-    case HistoryReason::kMergeTheirsInConflicts:
-      return "\x1b[32m";  // green
-  }
-  return "";
-}
+const char* ReasonColour(HistoryReason reason) { return InfoOf(reason).colour; }
 
 int Fail(TextOut& err, const Failure& failure) {
   err << objtool::FailureLine(failure);
@@ -229,8 +211,9 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   if (entries.empty()) return Fail(err, MakeFailure(Step::kEmptyHistory, path));
 
   // an index counted from the newest, an entry's stamp or its file name
-  const int found = FindEntry(entries, entry_name);
-  if (found < 0) return Fail(err, MakeFailure(Step::kNoEntry, path, 0, entry_name));
+  int found = -1;
+  Failure missing;
+  if (!FindEntry(entries, entry_name, path, &found, &missing)) return Fail(err, missing);
   const HistoryEntry* entry = &entries[static_cast<size_t>(found)];
   // a picture goes back to the kind it came from or was meant for
   if (kind < 0 && HoldsPicture(entry->reason)) kind = entry->kind;

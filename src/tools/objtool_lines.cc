@@ -18,6 +18,7 @@ std::string HistoryCommand(const std::string& store) {
 std::string FailureLine(const Failure& failure) {
   std::string line = "objtool: " + PathAndReason(failure);
   if (failure.step == Step::kNoEntry) line += "; " + HistoryCommand(failure.path) + " lists them";
+  if (failure.step == Step::kAmbiguousEntry) line += "; name one by its whole name";
   return line + "\n";
 }
 

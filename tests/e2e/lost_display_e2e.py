@@ -12,6 +12,7 @@ import re
 import shlex
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 from flow_case import CELLS, WAIT, FlowCase, cell_index, main, store_text
@@ -73,6 +74,21 @@ class LostDisplayTest(FlowCase):
         self.start(store_text([WALL, FLOOR, PLAYER]))
         painted = self.paint()
         self.key_to_save_dialog(BESIDE_CANVAS)
+        self.assertEqual(self.lose_display(), 1, self.app.stderr())
+        self.check_kept(painted)
+
+    def test_lost_after_its_entry_was_removed_keeps_the_picture_again(self):
+        self.start(store_text([WALL, FLOOR, PLAYER]))
+        painted = self.paint()
+        # the run's entry, removed from outside while it paints
+        deadline = time.monotonic() + WAIT
+        entries = []
+        while not entries and time.monotonic() < deadline:
+            entries = [os.path.join(folder, name) for folder, _, names in os.walk(self.home)
+                       for name in names if "-unsaved" in name]
+            time.sleep(0.02)
+        self.assertEqual(len(entries), 1, entries)
+        os.remove(entries[0])
         self.assertEqual(self.lose_display(), 1, self.app.stderr())
         self.check_kept(painted)
 

@@ -304,6 +304,10 @@ TEST_F(StoreFault, WriteAndFlushFailuresAreReported) {
     EXPECT_EQ(StampsNamed(run.output), kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
+    // the picture is kept, and no copy of the store the same as it is now
+    const std::vector<std::string> kept = HistoryContents();
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), old_text_), 0);
   }
 }
 
@@ -442,7 +446,10 @@ TEST_F(StoreFaultInPlace, FailureBeforeTheFirstChangedByteLeavesTheStore) {
     EXPECT_TRUE(run.exited(1)) << run.output;
     EXPECT_EQ(StampsNamed(run.output), kMessageStart + c.message + kPictureKept + "\n");
     EXPECT_EQ(StoreState(), "old");
-    EXPECT_EQ(HistoryContents().at(0), old_text_) << "the old store is kept first";
+    // the old store was kept first, and went again with the store unchanged
+    const std::vector<std::string> kept = HistoryContents();
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), old_text_), 0);
   }
 }
 

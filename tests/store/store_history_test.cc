@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/history_runs.h"
 #include "store/store_fixtures.h"
 #include "store/unsaved_picture.h"
 #include "support/temp_dir.h"
@@ -226,39 +227,100 @@ TEST_F(StoreHistoryTest, UnsavedEntryIsReplacedInPlaceAndDropped) {
 }
 
 // The stamp names one entry: a writer whose new entry finds another of
-// the same stamp (kept meanwhile by another writer, for another reason)
-// moves on to a stamp of its own, and the stamp finds it.
+// the same stamp (kept meanwhile by another writer, for any reason: the
+// reasons' table whole, another run's unsaved entry too) moves on to a
+// stamp of its own, and the stamp finds it.
 TEST_F(StoreHistoryTest, AStampNamesOneEntryWhateverAnotherWriterKept) {
-  WriteFileOrDie(kStoreName, StoreText({Filled(1), Filled(2), Filled(3)}));
-  ASSERT_TRUE(Saved(RewriteStoreAt(kStoreName, ObjectKind::wall, Filled(4))));
-  StoreHistory history;
-  Failure error;
-  ASSERT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
-  // entries named for the future, so that the stamps to come are known
   const std::string future = "29991231T000000.0000";
-  WriteFileOrDie(history.folder() + "/" + future + "00Z-before-save", old_text_);
-  UnsavedPicture unsaved(kStoreName);
-  ASSERT_TRUE(unsaved.Update(Filled(5), 2, &error)) << error;
-  EXPECT_EQ(unsaved.entry(), future + "01Z-unsaved-player");
-  // another writer takes the stamp this run's next entry would take
-  WriteFileOrDie(history.folder() + "/" + future + "02Z-before-restore", old_text_);
-  ASSERT_TRUE(unsaved.Update(Filled(6), 2, &error)) << error;
-  const std::string stamp = EntryStamp(unsaved.entry());
-  EXPECT_EQ(stamp.size(), 23u);
-  EXPECT_NE(stamp, future + "02Z");
-  const std::vector<HistoryEntry> entries = Entries();
-  int shared = 0;
-  for (const HistoryEntry& entry : entries) shared += EntryStamp(entry.name) == stamp;
-  EXPECT_EQ(shared, 1);
-  const int found = FindEntry(entries, stamp);
-  ASSERT_GE(found, 0);
-  EXPECT_EQ(entries[static_cast<size_t>(found)].name, unsaved.entry());
-  EXPECT_EQ(Content(entries[static_cast<size_t>(found)]),
-            StoreText({Filled(6), Filled(6), Filled(6)}));
-  // an index and a file name still name theirs; a stamp of none, nothing
-  EXPECT_EQ(FindEntry(entries, "1"), static_cast<int>(entries.size()) - 1);
-  EXPECT_EQ(FindEntry(entries, future + "02Z-before-restore"), found - 1);
-  EXPECT_EQ(FindEntry(entries, "20000101T000000.000000Z"), -1);
+  struct Taker {
+    HistoryReason reason;
+    int kind;
+    std::string run;
+  };
+  std::vector<Taker> takers;
+  for (int i = 0; i < kReasonCount; ++i) {
+    takers.push_back({kReasons[i].reason, -1, ""});
+    if (kReasons[i].holds_picture) takers.push_back({kReasons[i].reason, 1, ""});
+  }
+  takers.push_back({HistoryReason::kUnsaved, 2, "p1s2"});
+  takers.push_back({HistoryReason::kUnsaved, -1, "r123"});
+  int store_number = 0;
+  for (const Taker& taker : takers) {
+    const std::string taking = future + "02Z" + EntryEnding(taker.reason, taker.kind, taker.run);
+    SCOPED_TRACE(taking);
+    const std::string store = "objects-" + std::to_string(++store_number);
+    WriteFileOrDie(store, old_text_);
+    StoreHistory history;
+    Failure error;
+    ASSERT_TRUE(history.Open(dir_.File(store), true, &error)) << error;
+    // entries named for the future, so that the stamps to come are known
+    WriteFileOrDie(history.folder() + "/" + future + "00Z-before-save", old_text_);
+    UnsavedPicture unsaved(store);
+    ASSERT_TRUE(unsaved.Update(Filled(5), 2, &error)) << error;
+    EXPECT_EQ(unsaved.entry(), future + "01Z-unsaved-player-" + ThisRun());
+    // another writer takes the stamp this run's next entry would take
+    WriteFileOrDie(history.folder() + "/" + taking, old_text_);
+    ASSERT_TRUE(unsaved.Update(Filled(6), 2, &error)) << error;
+    const std::string stamp = EntryStamp(unsaved.entry());
+    EXPECT_EQ(stamp.size(), 23u);
+    EXPECT_NE(stamp, future + "02Z");
+    const std::vector<HistoryEntry> entries = history.Entries();
+    int shared = 0;
+    for (const HistoryEntry& entry : entries) shared += EntryStamp(entry.name) == stamp;
+    EXPECT_EQ(shared, 1);
+    int found = -1;
+    ASSERT_TRUE(FindEntry(entries, stamp, store, &found, &error)) << error;
+    EXPECT_EQ(entries[static_cast<size_t>(found)].name, unsaved.entry());
+    EXPECT_EQ(ReadFileOrDie(history.PathOf(entries[static_cast<size_t>(found)])),
+              StoreText({Filled(6), Filled(6), Filled(6)}));
+    // the taker's entry is listed as what it is
+    ASSERT_TRUE(FindEntry(entries, taking, store, &found, &error)) << error;
+    EXPECT_EQ(entries[static_cast<size_t>(found)].reason, taker.reason);
+    EXPECT_EQ(entries[static_cast<size_t>(found)].kind, taker.kind);
+    EXPECT_EQ(entries[static_cast<size_t>(found)].run, taker.run);
+  }
+}
+
+// A stamp that two entries have (two writers of old, or a copy by hand)
+// is no entry's alone: the failure names both; an index and a whole name
+// still name theirs.
+TEST_F(StoreHistoryTest, AStampOfTwoEntriesIsAmbiguous) {
+  const std::string stamp = "20270104T120000.000001Z";
+  const std::vector<std::string> names = {"20270104T110000.000000Z-before-save",
+                                          stamp + "-before-merge",
+                                          stamp + "-merge-theirs-in-conflicts",
+                                          "20270104T130000.000000Z-unsaved-wall-p7s9"};
+  std::vector<HistoryEntry> entries;
+  for (const std::string& name : names) {
+    HistoryEntry entry;
+    ASSERT_TRUE(ParseEntryName(name, &entry)) << name;
+    entries.push_back(entry);
+  }
+  const struct {
+    std::string asked;
+    int found;  // -1: the failure below
+    Step step;
+    std::string detail;
+  } cases[] = {
+      {stamp, -1, Step::kAmbiguousEntry, names[1] + " " + names[2]},
+      {names[2], 2, Step::kOpen, ""},
+      {"/some/folder/" + names[1], 1, Step::kOpen, ""},
+      {"1", 3, Step::kOpen, ""},
+      {"20270104T130000.000000Z", 3, Step::kOpen, ""},
+      {"5", -1, Step::kNoEntry, "5"},
+      {"20000101T000000.000000Z", -1, Step::kNoEntry, "20000101T000000.000000Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    int found = -2;
+    Failure failure;
+    EXPECT_EQ(FindEntry(entries, c.asked, "shop/objects", &found, &failure), c.found >= 0);
+    EXPECT_EQ(found, c.found);
+    if (c.found >= 0) continue;
+    EXPECT_EQ(failure.step, c.step);
+    EXPECT_EQ(failure.path, "shop/objects");
+    EXPECT_EQ(failure.detail, c.detail);
+  }
 }
 
 // A history that cannot be written: a file stands where its folder must be,

@@ -183,6 +183,13 @@ TEST(ObjtoolLines, ValuesToLines) {
        objtool::FailureLine(MakeFailure(Step::kNoEntry, "my game/objects", 0, "9")),
        "objtool: my game/objects: no entry 9 in its history; objtool history 'my game/objects' "
        "lists them\n"},
+      {"a stamp that two entries have",
+       objtool::FailureLine(MakeFailure(Step::kAmbiguousEntry, "shelf/o", 0,
+                                        "20270104T120000.000001Z-before-merge "
+                                        "20270104T120000.000001Z-merge-theirs-in-conflicts")),
+       "objtool: shelf/o: the stamp 20270104T120000.000001Z names two entries in its history, "
+       "20270104T120000.000001Z-before-merge and "
+       "20270104T120000.000001Z-merge-theirs-in-conflicts; name one by its whole name\n"},
       {"an empty history", objtool::FailureLine(MakeFailure(Step::kEmptyHistory, "shelf/o")),
        "objtool: shelf/o: has no history to restore from\n"},
       {"no store in the folder",
