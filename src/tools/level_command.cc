@@ -41,7 +41,7 @@ const char* const kLevelHelp =
     "                        the player's see-through colour (its number 0 to 15\n"
     "                        or its name): the floor shows through the player's\n"
     "                        pixels of that colour\n"
-    "  -f, --follow          draw again whenever the store changes, and whenever\n"
+    "      --follow          draw again whenever the store changes, and whenever\n"
     "                        the picture being edited in objedit changes (after\n"
     "                        each stroke): a picture opened from a kind takes\n"
     "                        that kind's place, a new one is drawn tiled 3 x 3\n"
@@ -59,7 +59,7 @@ const char* const kLevelHelp =
 
 const std::vector<OptionSpec> kLevelOptions = {
     {"map", 'm', true},         {"output", 'o', true}, {"scale", 's', true},
-    {"transparent", 't', true}, {"follow", 'f', false}, {"plain", 'p', false},
+    {"transparent", 't', true}, {"follow", 0, false}, {"plain", 'p', false},
     {"color", 0, true},
 };
 
