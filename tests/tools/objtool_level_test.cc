@@ -2,11 +2,14 @@
 // export's palette; refused maps named by line and column; the terminal
 // drawn as show draws.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "store/store.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
@@ -194,6 +197,61 @@ TEST_F(ObjtoolLevel, TheImageNeverReplacesTheStore) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "objtool: objects: is the store objects; level never writes over the store\n");
   EXPECT_EQ(ReadFileOrDie("objects"), before);
+}
+
+// --follow without the editor: a save by objtool import redraws the image,
+// SIGTERM and SIGHUP end it with status 0, and the store's folder moved
+// away ends it with its line. Each wait is a bounded loop in the script.
+constexpr const char* kWaitForImage =
+    "wait_for() { i=0; until eval \"$1\"; do i=$((i+1)); "
+    "[ $i -lt 2000 ] || { echo \"never: $1\"; exit 90; }; sleep 0.01; done; }\n";
+
+TEST_F(ObjtoolLevel, FollowRedrawsAtASaveAndEndsAtASignal) {
+  WriteFileOrDie("map", "#.\n");
+  ASSERT_EQ(RunTool({"export", "-k", "floor", "-o", "floor.png"}, folder_.path()).exit_code, 0);
+  for (const char* signal_name : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal_name);
+    unlink("level.png");
+    WriteFileOrDie("objects", StoreText(MarkedPictures()));
+    const ProgramRun run = Shell(
+        std::string(kWaitForImage) +
+            "\"$OBJTOOL\" level --follow --map map -o level.png 2>err & pid=$!\n"
+            "trap 'kill $pid 2>/dev/null' EXIT\n"
+            "wait_for '[ -e level.png ]'\n"
+            "cp level.png first.png\n"
+            "\"$OBJTOOL\" import wall floor.png || exit 91\n"
+            "wait_for '! cmp -s level.png first.png'\n"
+            "kill -" + signal_name + " $pid; wait $pid; echo \"status $?\"\n",
+        folder_.path());
+    ASSERT_EQ(run.exit_code(), 0) << run.output;
+    EXPECT_EQ(run.out, "status 0\n");
+    EXPECT_EQ(ReadFileOrDie("err"), "");
+    const RawPng first = ReadRawPng("first.png");
+    const RawPng after = ReadRawPng("level.png");
+    ASSERT_EQ(after.width, 32);
+    ASSERT_EQ(after.height, 12);
+    EXPECT_EQ(HexRow(first, 0), kWallTop + kFloor);
+    EXPECT_EQ(HexRow(after, 0), kFloor + kFloor);
+    EXPECT_EQ(HexRow(after, 11), kFloorBottom + kFloorBottom);
+  }
+}
+
+TEST_F(ObjtoolLevel, FollowEndsWithALineWhenTheStoresFolderMovesAway) {
+  ASSERT_EQ(mkdir("game", 0755), 0);
+  WriteFileOrDie("game/objects", StoreText(MarkedPictures()));
+  const ProgramRun run = Shell(
+      std::string(kWaitForImage) +
+          "\"$OBJTOOL\" level --follow -o level.png game 2>err & pid=$!\n"
+          "trap 'kill $pid 2>/dev/null' EXIT\n"
+          "wait_for '[ -e level.png ]'\n"
+          "mv game moved\n"
+          "wait $pid; echo \"status $?\"\n",
+      folder_.path());
+  ASSERT_EQ(run.exit_code(), 0) << run.output;
+  EXPECT_EQ(run.out, "status 1\n");
+  EXPECT_EQ(ReadFileOrDie("err"),
+            "objtool: " + folder_.path() +
+                "/game: the store's folder is gone; the level is no longer followed\n");
 }
 
 TEST_F(ObjtoolLevel, UsageErrors) {
