@@ -1,9 +1,14 @@
 // The page's level beside the canvas: the store's pictures, with the one
 // being edited in its place, drawn from the page's map by the same code as
-// objtool level. The page (site/objedit-level.js) calls LevelViewDraw when
-// the program waits for input with none queued, and when the map or the
-// see-through colour changes; a level that looks as the last one did is
-// not drawn again.
+// objtool level. The program looks at the store and its history each time
+// it is about to wait for input (level_view::BeforeWait), in its own run,
+// where reading them may suspend it as any file access may; the page
+// (site/objedit-level.js) calls LevelViewRedraw when the map or the
+// see-through colour changes, which draws from the pictures last read and
+// touches no file. A level that looks as the last one did is not drawn
+// again.
+#include "web/level_view.h"
+
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -76,9 +81,8 @@ LevelPictures CurrentPictures() {
   return pictures;
 }
 
-}  // namespace
-
-extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewDraw() {
+// Draws the level from `pictures` when anything it is drawn from changed.
+void Draw(const LevelPictures& pictures) {
   if (!g_drawn.any) {
     for (int index = 0; index < kPaletteColourCount; ++index) {
       PageLevelColour(index, kPaletteLabels[index], static_cast<int>(PaletteArgb(index) & 0xFFFFFF));
@@ -86,10 +90,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewDraw() {
   }
   const int map_size = PageLevelMapSize();
   if (map_size < 0) PageLevelDefaultMap(kDefaultLevelMap);
-  std::string map_text(map_size < 0 ? kDefaultLevelMap : std::string(static_cast<size_t>(map_size), '\0'));
+  std::string map_text(map_size < 0 ? kDefaultLevelMap
+                                    : std::string(static_cast<size_t>(map_size), '\0'));
   if (map_size >= 0) PageLevelMapRead(map_text.data());
   const int transparent = PageLevelTransparent();
-  const LevelPictures pictures = CurrentPictures();
   if (g_drawn.any && map_text == g_drawn.map && transparent == g_drawn.transparent &&
       pictures == g_drawn.pictures) {
     return;
@@ -104,8 +108,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewDraw() {
   }
   if (map_changed) PageLevelRefused("");
   const LevelImage image(map, pictures, LevelLook{1, transparent});
-  const int width = static_cast<int>(image.width());
-  const int height = static_cast<int>(image.height());
   const std::vector<uint8_t> indices = image.Pixels();
   g_rgba.resize(indices.size() * 4);
   for (size_t i = 0; i < indices.size(); ++i) {
@@ -115,5 +117,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewDraw() {
     g_rgba[i * 4 + 2] = static_cast<uint8_t>(argb);
     g_rgba[i * 4 + 3] = 0xFF;
   }
-  PageLevelShow(g_rgba.data(), width, height);
+  PageLevelShow(g_rgba.data(), static_cast<int>(image.width()), static_cast<int>(image.height()));
+}
+
+}  // namespace
+
+namespace level_view {
+
+void BeforeWait() { Draw(CurrentPictures()); }
+
+}  // namespace level_view
+
+// The map or the colour changed: drawn again from what was last read.
+extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewRedraw() {
+  if (g_drawn.any) Draw(g_drawn.pictures);
 }

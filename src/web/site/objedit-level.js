@@ -1,10 +1,9 @@
 // The level beside objedit's screen: the three pictures together from a
 // map the user edits, the picture being edited in its place, drawn by the
-// program's own level code (level_view.cc). It is drawn again when the
-// program has taken every input and waits (so after every stroke, never in
-// the middle of one), and when the map or the see-through colour changes;
-// no timer. The map and the colour are kept in the browser's local storage.
-// Loaded after objedit-page.js, whose Module.objeditPage it wraps.
+// program's own level code (level_view.cc). The program draws it again
+// when it has taken every input and is about to wait (so after every
+// stroke), and the page when the map or the see-through colour changes; no
+// timer. The map and the colour are kept in the browser's local storage.
 "use strict";
 
 (() => {
@@ -80,8 +79,10 @@
     },
   };
 
+  // from the pictures the program last read; it reads them again itself
+  // each time it has taken every input
   function draw() {
-    if (Module._LevelViewDraw && Module.calledRun) Module._LevelViewDraw();
+    if (Module._LevelViewRedraw && Module.calledRun) Module._LevelViewRedraw();
   }
 
   mapField.addEventListener("input", () => {
@@ -95,14 +96,4 @@
     keep(kColourKey, String(transparent));
     draw();
   });
-
-  // Drawn once the program waits with nothing queued: after the wait has
-  // begun, so the program is suspended and no input waits for the drawing.
-  const page = Module.objeditPage;
-  const waitForInput = page.waitForInput.bind(page);
-  page.waitForInput = () => {
-    const waited = waitForInput();
-    if (!page.inputWaiting()) queueMicrotask(draw);
-    return waited;
-  };
 })();
