@@ -84,12 +84,18 @@ struct LevelRun {
 bool ReadText(const std::string& path, std::string* text, const Streams& io) {
   ByteSource in;
   Failure failure;
-  if (!in.Open(path, &failure)) return io.Fail(failure), false;
+  if (!in.Open(path, &failure)) {
+    io.Fail(failure);
+    return false;
+  }
   for (int c = in.Peek(); c >= 0; c = in.Peek()) {
     *text += static_cast<char>(c);
     in.Skip();
   }
-  if (in.read_error() != 0) return io.Fail(MakeFailure(Step::kRead, path, in.read_error())), false;
+  if (in.read_error() != 0) {
+    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
+    return false;
+  }
   return true;
 }
 
@@ -123,7 +129,10 @@ bool DrawFrame(const LevelRun& run, const LevelPictures& pictures, bool again, c
   Failure failure;
   if (!run.output.empty()) {
     ExportTarget target;
-    if (!target.Look(run.output, &failure)) return io.Fail(failure), false;
+    if (!target.Look(run.output, &failure)) {
+      io.Fail(failure);
+      return false;
+    }
     if (target.Is(run.store_status)) {
       io.FailOn(run.output, "is the store " + run.store + "; level never writes over the store");
       return false;
@@ -133,7 +142,8 @@ bool DrawFrame(const LevelRun& run, const LevelPictures& pictures, bool again, c
         !WriteIndexedPngTo(target.fd(), width, height, kPaletteColours, rows, run.output,
                            &failure) ||
         !target.Commit(&failure)) {
-      return io.Fail(failure), false;
+      io.Fail(failure);
+      return false;
     }
     return true;
   }
