@@ -35,6 +35,8 @@ EM_JS(void, PageLevelDefaultMap, (const char* text), {
   Module.objeditLevel.defaultMap(UTF8ToString(text));
 });
 EM_JS(void, PageLevelMapRead, (char* at), { HEAPU8.set(Module.objeditLevel.mapBytes(), at); });
+// Whether the page shows the level: a hidden one is neither read nor drawn.
+EM_JS(int, PageLevelShown, (), { return Module.objeditLevel.shown() ? 1 : 0; });
 // The player's see-through colour 0 to 15, or -1.
 EM_JS(int, PageLevelTransparent, (), { return Module.objeditLevel.transparent(); });
 // The colours to choose from: their names and their 0xRRGGBB.
@@ -124,11 +126,13 @@ void Draw(const LevelPictures& pictures) {
 
 namespace level_view {
 
-void BeforeWait() { Draw(CurrentPictures()); }
+void BeforeWait() {
+  if (PageLevelShown()) Draw(CurrentPictures());
+}
 
 }  // namespace level_view
 
 // The map or the colour changed: drawn again from what was last read.
 extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewRedraw() {
-  if (g_drawn.any) Draw(g_drawn.pictures);
+  if (g_drawn.any && PageLevelShown()) Draw(g_drawn.pictures);
 }

@@ -48,6 +48,7 @@
 
   // The program's calls (level_view.cc).
   Module.objeditLevel = {
+    shown() { return !section.hidden; },
     mapBytes() { return mapBytes; },
     defaultMap(text) {
       if (map !== null) return;
