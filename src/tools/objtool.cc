@@ -10,12 +10,14 @@
 #include "store/store.h"
 #include "store/store_paths.h"
 #include "tools/colour_option.h"
+#include "tools/command_values.h"
 #include "tools/command_line.h"
 #include "tools/diff_command.h"
 #include "tools/export_target.h"
 #include "tools/git_setup.h"
 #include "tools/objtool_lines.h"
 #include "tools/history_commands.h"
+#include "tools/level_command.h"
 #include "tools/merge_command.h"
 #include "tools/palette_command.h"
 #include "tools/picture_import.h"
@@ -56,6 +58,9 @@ constexpr const char* kOverviewHelp =
     "                                         merge two stores cell by cell, as\n"
     "                                         git's merge driver\n"
     "  git-setup [--write]                    print or make git's settings for them\n"
+    "  level [FILE] [--map MAP] [-o OUT.png] [--scale N] [--transparent COLOUR]\n"
+    "        [--follow]                       draw the pictures together as a level,\n"
+    "                                         again at every stroke with --follow\n"
     "  help [COMMAND]                         tell more about objtool or a command\n"
     "\n"
     "FILE is \"objects\" in the working directory unless given, and a folder\n"
@@ -243,53 +248,10 @@ bool ParseKind(const std::string& name, int* kind, std::string* error, bool all 
   return false;
 }
 
-// A colour by its number 0 to 15 or its name, as objtool palette names
-// them; false with *error, which suggests the nearest name, for none.
-bool ParseColour(const std::string& text, int* colour, std::string* error) {
-  std::vector<std::string> names(kPaletteLabels, kPaletteLabels + kPaletteColourCount);
-  for (int index = 0; index < kPaletteColourCount; ++index) {
-    if (text == names[index] || text == std::to_string(index)) {
-      *colour = index;
-      return true;
-    }
-  }
-  *error = "unknown colour \"" + text + "\"" + DidYouMean(text, names) +
-           "; a colour is a number 0 to 15 or its name, as objtool palette lists them";
-  return false;
-}
-
-bool ParseScale(const std::string& text, int* scale, std::string* error) {
-  int value = 0;
-  bool ok = !text.empty() && text.size() <= 3;
-  for (char c : text) {
-    ok = ok && c >= '0' && c <= '9';
-    if (ok) value = value * 10 + (c - '0');
-  }
-  if (ok && value >= 1 && value <= kMaxScale) {
-    *scale = value;
-    return true;
-  }
-  *error = "the scale must be a whole number from 1 to " + std::to_string(kMaxScale) +
-           ", not \"" + text + "\"";
-  return false;
-}
-
 // The kind --kind names, or -1 without it; false with *error for a kind
 // that is none.
 bool KindOption(const CommandArgs& args, int* kind, std::string* error) {
   return !args.Has("kind") || ParseKind(args.options.at("kind"), kind, error);
-}
-
-// The store a FILE argument names, as objedit takes it: FOLDER is
-// FOLDER/objects; "-" (standard input where a command reads it) stays.
-std::string StoreNamed(const std::string& file) {
-  return file == "-" ? file : StoreOfArgument(file);
-}
-
-// The store named by the optional FILE at `index` of the positional
-// arguments, or the store in the working directory.
-std::string StorePath(const CommandArgs& args, size_t index) {
-  return args.positional.size() > index ? StoreNamed(args.positional[index]) : kStoreName;
 }
 
 // For the commands that save the store or keep its history (import,
@@ -304,17 +266,9 @@ bool SavedStorePath(const CommandArgs& args, size_t index, std::string* path, st
   return true;
 }
 
-// Reads the 576 values of the store as the editor does, and stops reading
-// there, whatever follows; a store the editor reads only in part is shown
 // How much of a store show reads for its text view: far more than any
 // store the editor writes (at most 576 values of 12 bytes).
 constexpr size_t kShownStoreBytes = size_t{1} << 20;
-
-// The note of a store the editor reads only in part.
-std::string ShortStoreNote(const std::string& path, int integers) {
-  return "objtool: note: only " + std::to_string(integers) + " of the " + std::to_string(kStoreIntegers) +
-         " values of " + path + " can be read; the others are taken as 0 (see objtool check)\n";
-}
 
 // What objtool check finds wrong with the text, one "damaged: line N:
 // what" line each, "" for a store the editor writes.
@@ -327,24 +281,6 @@ std::string DamageLines(const std::string& text) {
   const uint64_t more = check.problem_count - check.problems.size();
   if (more > 0) lines += "damaged: \u2026 and " + std::to_string(more) + (more == 1 ? " more problem\n" : " more problems\n");
   return lines;
-}
-
-// as it reads it, with a note. Cells left unread are 0.
-bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictures,
-                  const Streams& io) {
-  Failure failure;
-  if (!in.Open(path, &failure)) {
-    io.FailOnStore(failure);
-    return false;
-  }
-  StoreReader reader(in);
-  const int integers = ReadStorePictures(reader, pictures);
-  if (in.read_error() != 0) {
-    io.Fail(MakeFailure(Step::kRead, path, in.read_error()));
-    return false;
-  }
-  if (integers < kStoreIntegers) io.err << ShortStoreNote(path, integers);
-  return true;
 }
 
 // ---------------------------------------------------------------- commands
@@ -593,6 +529,7 @@ const std::vector<Command>& Commands() {
       {"diff", kDiffHelp, {kPlainOption, kColorOption}, RunDiff},
       {"merge", kMergeHelp, {kPlainOption, kColorOption, {"virtual-base", 0, false}}, RunMerge},
       {"git-setup", kGitSetupHelp, {{"write", 'w', false}}, RunGitSetup},
+      {"level", kLevelHelp, kLevelOptions, RunLevel},
       {"help", kHelpHelp, {}, RunHelp},
   };
   return commands;

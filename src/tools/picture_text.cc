@@ -21,11 +21,11 @@ std::string ColourEscape(int32_t foreground, int32_t background) {
 
 }  // namespace
 
-std::string PlainPicture(const ObjectImage& image) {
+std::string PlainCells(int width, int height, const CellAt& cell) {
   std::string text;
-  for (int row = 0; row < kImageRows; ++row) {
-    for (int column = 0; column < kImageColumns; ++column) {
-      const int32_t value = image[CellIndex(column, row)];
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const int32_t value = cell(column, row);
       text += IsPaletteColour(value) ? "0123456789ABCDEF"[value] : '?';
     }
     text += '\n';
@@ -33,13 +33,14 @@ std::string PlainPicture(const ObjectImage& image) {
   return text;
 }
 
-std::string ColourPicture(const ObjectImage& image, bool true_colour) {
+std::string ColourCells(int width, int height, const CellAt& cell, bool true_colour) {
   std::string text;
-  for (int row = 0; row < kImageRows; row += 2) {
+  for (int row = 0; row < height; row += 2) {
     std::string current;  // the escape in force on this line, "" for none
-    for (int column = 0; column < kImageColumns; ++column) {
-      const int32_t top = image[CellIndex(column, row)];
-      const int32_t bottom = image[CellIndex(column, row + 1)];
+    for (int column = 0; column < width; ++column) {
+      const int32_t top = cell(column, row);
+      // an odd last row stands over black
+      const int32_t bottom = row + 1 < height ? cell(column, row + 1) : 0;
       if (IsPaletteColour(top) && IsPaletteColour(bottom)) {
         const CellPair pair = true_colour ? CellPair{ColourEscape(top, bottom), kUpperHalfBlock}
                                           : StandardColourPair(top, bottom);
@@ -56,6 +57,17 @@ std::string ColourPicture(const ObjectImage& image, bool true_colour) {
     text += '\n';
   }
   return text;
+}
+
+std::string PlainPicture(const ObjectImage& image) {
+  return PlainCells(kImageColumns, kImageRows,
+                    [&](int column, int row) { return image[CellIndex(column, row)]; });
+}
+
+std::string ColourPicture(const ObjectImage& image, bool true_colour) {
+  return ColourCells(
+      kImageColumns, kImageRows, [&](int column, int row) { return image[CellIndex(column, row)]; },
+      true_colour);
 }
 
 std::string ShowPictures(const StorePictures& pictures, int only, bool plain, bool true_colour) {

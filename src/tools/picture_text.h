@@ -1,6 +1,8 @@
 // The store's pictures drawn as text, for `objtool show`.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "store/store.h"
@@ -15,6 +17,12 @@ std::string PlainPicture(const ObjectImage& image);
 // outside 0 to 15 shows as "?" in the terminal's own colours. Without
 // `true_colour`, the 16 standard ANSI colours instead (StandardColourPair).
 std::string ColourPicture(const ObjectImage& image, bool true_colour = true);
+
+// The same two drawings of any grid of `width` x `height` cells, the cell
+// in column x, row y holding cell(x, y): a level, say.
+using CellAt = std::function<int32_t(int x, int y)>;
+std::string PlainCells(int width, int height, const CellAt& cell);
+std::string ColourCells(int width, int height, const CellAt& cell, bool true_colour = true);
 
 // Each chosen picture under its kind's name, with an empty line between
 // two pictures. `only` is a kind index 0 to 2, or -1 for all three.

@@ -15,6 +15,7 @@
 #include "display/backend.h"
 #include "display/vga.h"
 #include "image/palette.h"
+#include "web/level_view.h"
 #include "web/page_requests.h"
 
 namespace {
@@ -121,6 +122,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   page_requests::Serve();
   if (g_mouse_closed) return false;
   if (may_wait && !PageInputWaiting()) {
+    level_view::BeforeWait();  // every input taken: the level beside the canvas
     PageWaitForInput();
     page_requests::Serve();
   }

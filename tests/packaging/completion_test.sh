@@ -33,7 +33,7 @@ check() {
 }
 
 # the commands, and the program's own options
-check "objtool " "check diff export git-setup help history import merge palette restore show"
+check "objtool " "check diff export git-setup help history import level merge palette restore show"
 check "objtool h" "help history"
 check "objtool p" "palette"
 check "objtool re" "restore"
@@ -53,6 +53,11 @@ check "objtool help -" "--help"
 check "objtool diff -" "--color --help --plain"
 check "objtool merge base ours theirs objects --" "--color --help --plain"
 check "objtool git-setup -" "--help --write"
+check "objtool level -" "--color --follow --help --map --output --plain --scale --transparent"
+check "objtool l" "level"
+check "objtool level --map " "floor.png objects pics wall.png"
+check "objtool level -m w" "wall.png"
+check "objtool level --follow -t y" "yellow"
 check "objtool d" "diff"
 check "objtool m" "merge"
 check "objtool g" "git-setup"
@@ -95,7 +100,7 @@ check "objtool palette --format hex " ""
 check "objtool git-setup " ""
 check "objtool git-setup --write " ""
 # the commands after help, and nothing after one
-check "objtool help " "check diff export git-setup help history import merge palette restore show"
+check "objtool help " "check diff export git-setup help history import level merge palette restore show"
 check "objtool help im" "import"
 check "objtool help import " ""
 # nothing to offer for a number
