@@ -27,8 +27,8 @@
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
-#include "sdl/x11_raw_input.h"
 #include "sdl/x11_connection.h"
+#include "sdl/x11_raw_input.h"
 
 namespace {
 
