@@ -3,6 +3,9 @@ a stroke, a key and what follows, then let go on (SIGCONT): all of it waits
 in X's queue and reaches objedit at once, as when objedit falls behind the
 hand on a busy machine. The editor paints the whole stroke before the key
 opens the save dialog, and the dialog sees only what came after the key.
+A screen that puts the pointer elsewhere as it opens moves none of the
+events waiting: the whole flow from the menu to a kind saves what the same
+events save when sent one at a time.
 
     input_order_e2e.py OBJEDIT HEADLESS_FRAME
 """
