@@ -59,7 +59,11 @@ bool InputWaiting();
 // shown; only differences between two readings mean anything.
 int64_t Microseconds();
 
-// Puts the pointer at a screen pixel, without a mouse event of its own.
+// Puts the system's pointer at a screen pixel, without a mouse event of its
+// own: input made after it starts from there. It moves the pointer only:
+// every mouse event already waiting happened before the move and is taken
+// where it happened (mouse_setposition in vga.h). A backend that cannot
+// move the system's pointer does nothing.
 void MoveMouse(int x, int y);
 
 // Stops delivering mouse events.

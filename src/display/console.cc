@@ -560,6 +560,7 @@ void mouse_setposition(int x, int y) {
   Record("mouse_setposition %d %d", x, y);
   g_mouse_x = x;
   g_mouse_y = y;
+  // the pointer only: what waits keeps its places
   if (!g_lost) backend::MoveMouse(x, y);
 }
 

@@ -45,6 +45,11 @@ void gl_fillbox(int x, int y, int width, int height, int colour);
 void gl_circle(int x, int y, int radius, int colour);
 int gl_getpixel(int x, int y);  // -1 outside the screen
 
+// The position mouse_getx and mouse_gety report until the next mouse event
+// is taken, and where the system's pointer is put. It moves the pointer
+// only: mouse events already waiting keep their own places, each reaching
+// the screen it was meant for where it happened; only input made after it
+// starts from there.
 void mouse_setposition(int x, int y);
 // Mouse events and keys are taken in the order they happened: a mouse
 // event is taken only when no key came before it, and a key only once

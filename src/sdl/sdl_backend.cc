@@ -27,7 +27,7 @@
 #include "display/vga.h"
 #include "sdl/video_driver.h"
 #include "sdl/window_placement.h"
-#include "sdl/x11_errors.h"
+#include "sdl/x11_connection.h"
 #include "sdl/x11_raw_input.h"
 
 namespace {
@@ -60,8 +60,12 @@ console_devices::ConsoleDevices g_console;
 // down (the display and the input devices given up) until this one is
 // shown again.
 bool g_away = false;
-// In a window: what wakes SDL's wait when a stop signal is caught, with
-// the event it pushes (one the input queue ignores); 0 until registered.
+// In a window through X, objedit's own wait on the window's connection
+// (x11_connection.h), which a stop signal wakes too.
+bool g_own_wait = false;
+// In a window otherwise: what wakes SDL's wait when a stop signal is
+// caught, with the event it pushes (one the input queue ignores); 0 until
+// registered.
 SignalWake g_signal_wake;
 Uint32 g_wake_event = 0;
 
@@ -79,15 +83,13 @@ void Lose(const std::string& reason) {
   backend::ReportFailure(reason);
 }
 
-// The connection to the X server is gone. SDL's wait would find the dead
-// connection ready to read again and again, and never return: an event of
-// the program's own (one the input queue ignores) ends it.
+// The connection to the X server is gone, whichever way: the window's
+// client killed, or the server ended. Only the window's connection is used
+// while it is shown (x11_connection.h), so it is the one that finds out;
+// the wait on it returns at once from now on, and the screens end.
 void LoseConnection(const std::string& reason) {
   g_connection_lost = true;
   Lose(reason);
-  SDL_Event wake{};
-  wake.type = SDL_USEREVENT;
-  SDL_PushEvent(&wake);
 }
 
 // Reports the failure of `step`; false, for the caller to return.
@@ -184,15 +186,6 @@ bool InsistOnSettings(std::string* reason) {
 // leaving to the caller what was made so far (HideScreen releases it).
 bool ShowScreen(std::string* reason) {
   if (!InsistOnSettings(reason) || !InitVideo(g_driver, reason)) return false;
-  // SDL's wait in a window, unlike the console's, sleeps on nothing of ours
-  if (!g_on_console && StopSignalFd() >= 0) {
-    if (g_wake_event == 0) {
-      const Uint32 registered = SDL_RegisterEvents(1);
-      if (registered == static_cast<Uint32>(-1)) return SdlFailed(reason);
-      g_wake_event = registered;
-    }
-    if (!g_signal_wake.Start(StopSignalFd(), g_wake_event, reason)) return false;
-  }
   // Through X the window's pixels stay plain memory shared with the
   // server, never a texture of an OpenGL renderer: the quickest first
   // frame, the least memory, and a present that sends only the changed
@@ -220,7 +213,21 @@ bool ShowScreen(std::string* reason) {
     // each move of the mouse reaches the window once, not a second time raw
     StopRawPointerEvents(g_window);
     // a server that goes away ends the screens as any other lost screen
-    SurviveLostConnection(g_window, LoseConnection);
+    if (!UseWindowConnection(g_window, LoseConnection)) {
+      *reason = "cannot find the window's connection to the X display";
+      return false;
+    }
+    g_own_wait = true;
+  }
+  // SDL's wait in a window, unlike the console's and objedit's own, sleeps
+  // on nothing of ours
+  if (!g_on_console && !g_own_wait && StopSignalFd() >= 0) {
+    if (g_wake_event == 0) {
+      const Uint32 registered = SDL_RegisterEvents(1);
+      if (registered == static_cast<Uint32>(-1)) return SdlFailed(reason);
+      g_wake_event = registered;
+    }
+    if (!g_signal_wake.Start(StopSignalFd(), g_wake_event, reason)) return false;
   }
   SetIcon();
   // on the console the window is the display mode, and a minimum size
@@ -243,6 +250,7 @@ bool ShowScreen(std::string* reason) {
 void HideScreen() {
   // the thread may push an event until it ends
   g_signal_wake.Stop();
+  g_own_wait = false;
   if (g_connection_lost) {
     // SDL's goodbyes to a dead connection (unmapping the window, then
     // waiting for the server to say it did) would wait for ever: the
@@ -255,7 +263,7 @@ void HideScreen() {
   g_window = nullptr;
   g_console.Close();
   SDL_Quit();
-  ForgetLostConnection();
+  ForgetWindowConnection();
 }
 
 // A failure to show the screen again after another terminal was shown.
@@ -377,8 +385,6 @@ bool Open(std::string* reason) {
   // the keyboard and text mode, given back however objedit ends but
   // kill -9, and the switches to other terminals
   if (g_on_console && console_terminal::Take()) SetLastWords(console_terminal::Restore);
-  // before SDL_Init, which keeps the handler it finds
-  DropWakeupErrors();
   g_input.Reset();
   // new pixels, showing nothing of the screen yet
   std::fill(std::begin(g_shown), std::end(g_shown), 0);
@@ -444,6 +450,9 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
       // a stop signal or a switch of terminal wake this one (and a
       // timeout, for SDL's other events)
       g_console.WaitForInput(kConsoleWaitMs, {StopSignalFd(), console_terminal::SwitchRequestFd()});
+    } else if (g_own_wait) {
+      // input, a stop signal or the connection's end wakes it: no timeout
+      WaitForConnection({StopSignalFd()});
     } else {
       // input, or the event a stop signal has pushed, ends it: no timeout
       SDL_Event waited;

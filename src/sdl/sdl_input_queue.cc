@@ -194,11 +194,6 @@ void SdlInputQueue::MovedMouse(int x, int y) {
   if (mouse_closed_) return;
   x = std::clamp(x, 0, kScreenWidth - 1);
   y = std::clamp(y, 0, kScreenHeight - 1);
-  for (Input& in : input_) {
-    if (in.is_key) continue;
-    in.mouse.x = x;
-    in.mouse.y = y;
-  }
   swallowing_warp_ = true;
   warp_x_ = x;
   warp_y_ = y;

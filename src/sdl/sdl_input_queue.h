@@ -70,12 +70,15 @@ class SdlInputQueue {
   bool HasKey() const;
 
   // The pointer was put at a screen pixel (at the window position that
-  // placement().ToWindow gives for it). Mouse events still waiting
-  // happened before, where the pointer no longer is: they keep their
-  // button state but move there too. The motion that the move itself
-  // causes (any number of motions to that pixel, whatever buttons are
-  // held) is dropped until some other mouse event arrives: a press, a
-  // release or a motion to another pixel.
+  // placement().ToWindow gives for it). It moves the pointer only: mouse
+  // events still waiting happened before the move, each where SDL
+  // reported it, and stay there, so that each reaches the screen it was
+  // meant for at its own place. SDL reports a position of its own for
+  // every event, resolved as it happened (on a console from the device's
+  // relative motion), so nothing waiting is relative to the pointer. The
+  // motion that the move itself causes (any number of motions to that
+  // pixel, whatever buttons are held) is dropped until some other mouse
+  // event arrives: a press, a release or a motion to another pixel.
   void MovedMouse(int x, int y);
 
   // The screen is given up (another virtual terminal is shown): a button

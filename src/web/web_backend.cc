@@ -62,8 +62,6 @@ EM_ASYNC_JS(void, PageWaitForInput, (), {
 
 EM_JS(double, PageNow, (), { return performance.now(); });
 
-EM_JS(void, PageMoveMouse, (int x, int y), { Module.objeditPage.moveMouse(x, y); });
-
 EM_JS(void, PageCloseMouse, (), { Module.objeditPage.closeMouse(); });
 
 // Shows the text in the page; resumes once the user dismissed it.
@@ -143,7 +141,9 @@ bool InputWaiting() { return PageInputWaiting() != 0; }
 
 int64_t Microseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 
-void MoveMouse(int x, int y) { PageMoveMouse(x, y); }
+// A page cannot put the system's pointer anywhere; its next event is where
+// the pointer really is.
+void MoveMouse(int, int) {}
 
 void CloseMouse() {
   g_mouse_closed = true;

@@ -177,6 +177,25 @@ TEST_F(Console, SetPositionIsReportedWithoutAnEvent) {
   EXPECT_EQ(mouse_update(), 0);
 }
 
+// Putting the pointer somewhere moves the pointer only: the events that
+// wait are taken where they happened, the key between them in its place.
+TEST_F(Console, SetPositionMovesNoEventWaiting) {
+  headless::SetScript({headless::Move(300, 152), headless::Key('q'), headless::Press(250, 245)});
+  mouse_setposition(320, 240);
+  EXPECT_EQ(headless::MovedMouseX(), 320);
+  EXPECT_EQ(headless::MovedMouseY(), 240);
+  ASSERT_EQ(mouse_update(), 1);
+  EXPECT_EQ(mouse_getx(), 300);
+  EXPECT_EQ(mouse_gety(), 152);
+  EXPECT_EQ(mouse_getbutton(), 0);
+  EXPECT_NE(vga_getkey(), 0);
+  mouse_setposition(320, 240);
+  ASSERT_EQ(mouse_update(), 1);
+  EXPECT_EQ(mouse_getx(), 250);
+  EXPECT_EQ(mouse_gety(), 245);
+  EXPECT_NE(mouse_getbutton(), 0);
+}
+
 // A script that ran out, or a key no loop takes, loses the screen: the
 // polls take nothing more until the screen is opened again.
 TEST_F(Console, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {

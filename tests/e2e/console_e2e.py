@@ -155,19 +155,16 @@ class ConsoleCase(unittest.TestCase):
         """Moves to (x, y), presses, waits for the screen the press leaves
         and releases: a press that went missing fails here rather than
         looking like a click that changed nothing. A press that opens a
-        screen putting the mouse at `mouse_then` is released at once: the
-        release is seen there, and the screen in between depends on when
-        the move's own motion arrives."""
+        screen putting the mouse at `mouse_then` leaves that screen before
+        any event of its own; the release that follows is seen there."""
         self.move_to(x, y)
         self.vm.mouse_button(True)
-        if mouse_then is None:
-            self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
-            self.vm.mouse_button(False)
-            return self.expect("move:%d,%d" % (x, y))
+        self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
         self.vm.mouse_button(False)
+        if mouse_then is None:
+            return self.expect("move:%d,%d" % (x, y))
         self.mouse = mouse_then
-        return self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y),
-                           "move:%d,%d" % mouse_then)
+        return self.expect("move:%d,%d" % mouse_then)
 
     # -------------------------------------------------------------- checks
 

@@ -182,13 +182,19 @@ class FlowCase(unittest.TestCase):
     def click(self, x, y, mouse_then=None):
         """A quick click at (x, y): its motion, press and release, three events.
         When the press opens a screen that puts the mouse at `mouse_then`,
-        the release is seen there, whether it came before the move (moved
-        with it) or after it (where the pointer then is); both orders leave
-        the same screen."""
-        self.session.click(x, y)
-        after = mouse_then or (x, y)
-        return self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y),
-                           "move:%d,%d" % after)
+        the release is sent once that screen shows, as a hand's comes: it is
+        seen where the mouse was put. Sent at once, it could come before the
+        move (and be seen at (x, y), since the move moves no event waiting)
+        or after it."""
+        if mouse_then is None:
+            self.session.click(x, y)
+            return self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y),
+                               "move:%d,%d" % (x, y))
+        self.session.move(x, y)
+        self.session.press()
+        self.expect("move:%d,%d" % (x, y), "press:%d,%d" % (x, y))
+        self.session.release()
+        return self.expect("move:%d,%d" % mouse_then)
 
     def key_to_save_dialog(self, mouse):
         """A key in the editor, with the mouse at `mouse`, and a wait for the

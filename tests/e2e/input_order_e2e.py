@@ -3,6 +3,9 @@ a stroke, a key and what follows, then let go on (SIGCONT): all of it waits
 in X's queue and reaches objedit at once, as when objedit falls behind the
 hand on a busy machine. The editor paints the whole stroke before the key
 opens the save dialog, and the dialog sees only what came after the key.
+A screen that puts the pointer elsewhere as it opens moves none of the
+events waiting: the whole flow from the menu to a kind saves what the same
+events save when sent one at a time.
 
     input_order_e2e.py OBJEDIT HEADLESS_FRAME
 """
@@ -47,6 +50,80 @@ class StoppedWhileInputArrivesTest(FlowCase):
         x, y = mouse
         return self.expect(*(list(steps) + ["key", "idle"]),
                            leave_out=(x - 3, y - 3, x + 3, y + 3))
+
+    # ---------------------------------------------------------- the whole flow
+
+    def one_at_a_time(self, actions):
+        """Sends each action once the screen shows what the one before did."""
+        at, held = None, False
+        for action in actions:
+            kind, point = action[0], action[1:]
+            if kind == "click":
+                x, y, mouse_then = point
+                self.click(x, y, mouse_then=mouse_then)
+                at = mouse_then or (x, y)
+            elif kind == "move":
+                self.session.move(*point)
+                at = point
+                self.expect(("press:%d,%d" if held else "move:%d,%d") % at)
+            elif kind == "press":
+                self.session.press()
+                held = True
+                self.expect("press:%d,%d" % at)
+            elif kind == "release":
+                self.session.release()
+                held = False
+                self.expect("move:%d,%d" % at)
+            elif kind == "key":
+                self.key_to_save_dialog(at)
+            elif kind == "save":
+                self.session.click(*point)  # saves at the press and ends
+
+    def all_while_stopped(self, actions):
+        """Sends every action while objedit is stopped, then lets it go on."""
+        self.stop()
+        for action in actions:
+            kind, point = action[0], action[1:]
+            if kind == "click":
+                self.session.click(*point[:2])
+            elif kind == "move":
+                self.session.move(*point)
+            elif kind == "press":
+                self.session.press()
+            elif kind == "release":
+                self.session.release()
+            elif kind == "key":
+                self.session.key("a")
+            elif kind == "save":
+                self.session.click(*point)
+        self.go_on()
+
+    def test_whole_flow_while_stopped_saves_what_it_saves_one_event_at_a_time(self):
+        # a colour, a stroke over cells 0 to 3 of row 0, a key and a press on
+        # wall; the screens that a press opens put the mouse elsewhere, over
+        # the place of the save dialog's floor button, while the events
+        # after it wait
+        painting = [("click",) + RED_BUTTON_INSIDE + (None,), ("move",) + cell_middle(0, 0),
+                    ("press",), ("move",) + cell_middle(1, 0), ("move",) + cell_middle(2, 0),
+                    ("move",) + cell_middle(3, 0), ("release",), ("key",),
+                    ("save",) + WALL_BUTTON_INSIDE]
+        cases = [
+            ("New Object", [("click", 300, 152, EDITOR_MOUSE)], [0] * CELLS),
+            ("Open Object, then player",
+             [("click", 300, 183, None), ("click", 440, 245, EDITOR_MOUSE)], PLAYER),
+        ]
+        for name, entry, start in cases:
+            painted = list(start)
+            for column in range(4):
+                painted[cell_index(column, 0)] = RED
+            for how, send in (("one event at a time", self.one_at_a_time),
+                              ("all while stopped", self.all_while_stopped)):
+                with self.subTest(name, sent=how):
+                    self.steps = []
+                    self.start(store_text([WALL, FLOOR, PLAYER]))
+                    send(entry + painting)
+                    # the wall painted, the floor and the player as they were
+                    self.assert_saved_and_ended(store_text([painted, FLOOR, PLAYER]))
 
     def test_stroke_then_key_while_stopped_is_painted_whole_then_saved(self):
         self.start(store_text([WALL, FLOOR, PLAYER]))

@@ -1,8 +1,8 @@
 """objedit in a real window under Xvfb whose connection to the X server is
-closed under it (xdotool windowkill, as when the server goes away): objedit
-ends as for any screen it can no longer show, with status 1 and its own one
-line, and a picture that was changed is in the history, where the command
-that line gives puts it back.
+closed under it (xdotool windowkill), or whose X server ends under it
+(killed, or shut down): objedit ends as for any screen it can no longer
+show, with status 1 and its own one line, and a picture that was changed is
+in the history, where the command that line gives puts it back.
 
     lost_display_e2e.py OBJEDIT HEADLESS_FRAME OBJTOOL
 """
@@ -10,18 +10,21 @@ that line gives puts it back.
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 from flow_case import CELLS, WAIT, FlowCase, cell_index, main, store_text
+from x11_session import X11Session
 
 OBJTOOL = None
 EDITOR_MOUSE = (320, 240)           # where the editor puts the mouse
 BESIDE_CANVAS = (275, 300)          # inside the canvas box, the pointer off the canvas
 PAINTED = (1, 0)                    # painted white, the editor's first colour
-WHITE = 15
+WHITE, RED = 15, 4
+RED_BUTTON_INSIDE = (360, 25)       # palette button 4
 
 WALL = [(7 * i + 3) % 16 for i in range(CELLS)]
 FLOOR = [(5 * i + 1) % 16 for i in range(CELLS)]
@@ -91,6 +94,32 @@ class LostDisplayTest(FlowCase):
         os.remove(entries[0])
         self.assertEqual(self.lose_display(), 1, self.app.stderr())
         self.check_kept(painted)
+
+    def test_server_ended_during_a_held_stroke_keeps_the_stroke(self):
+        # the server's end reaches each of objedit's connections to it, not
+        # only the window's
+        for name, signal_number in (("killed", signal.SIGKILL), ("shut down", signal.SIGTERM)):
+            with self.subTest(name):
+                if self.app is not None:  # a server of its own for each case
+                    self.session = X11Session(self.palette)
+                    self.addCleanup(self.session.close)
+                    self.steps = []
+                self.start(store_text([WALL, FLOOR, PLAYER]))
+                self.click(300, 152, mouse_then=EDITOR_MOUSE)  # "New Object"
+                self.click(*RED_BUTTON_INSIDE)
+                painted = [0] * CELLS
+                for column in range(3):
+                    x, y = 282 + 5 * column, 290
+                    self.session.move(x, y)
+                    if column == 0:
+                        self.expect("move:%d,%d" % (x, y))
+                        self.session.press()
+                    self.expect("press:%d,%d" % (x, y))
+                    painted[cell_index(column, 0)] = RED
+                # the button still down as the server goes
+                self.session.end_server(signal_number)
+                self.assertEqual(self.app.wait_exit(WAIT), 1, self.app.stderr())
+                self.check_kept(painted)
 
     def test_lost_with_nothing_painted_says_only_why(self):
         store = store_text([WALL, FLOOR, PLAYER])

@@ -249,6 +249,16 @@ class X11Session:
                 self._xvfb.wait(timeout=TOOL_TIMEOUT)
         self._xvfb = None
 
+    def end_server(self, signal_number):
+        """Sends the X server a signal, as when it is killed or shut down under
+        its clients, and waits for it to end."""
+        os.kill(self._xvfb.pid, signal_number)
+        try:
+            self._xvfb.wait(timeout=TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise SessionError("Xvfb did not end within %ds of signal %d"
+                               % (TOOL_TIMEOUT, signal_number))
+
     # -------------------------------------------------------------- tools
 
     def _tool(self, *argv):

@@ -302,7 +302,7 @@ TEST(SdlInputQueueTest, MotionCausedByMovingThePointerIsDroppedWhateverTheButton
     queue.MovedMouse(320, 240);
     queue.Add(Motion(320, 240, c.state));
     queue.Add(Motion(320, 240, c.state));
-    EXPECT_EQ(TakeAllMouse(queue), Taken{"320,240 held"}) << c.name;
+    EXPECT_EQ(TakeAllMouse(queue), Taken{"300,152 held"}) << c.name;
     // the release there is an event, and so is a later move
     queue.Add(Up(320, 240, c.button));
     queue.Add(Motion(320, 240));
@@ -319,12 +319,40 @@ TEST(SdlInputQueueTest, HeldMotionToAnotherPixelAfterTheWarpIsAnEvent) {
   EXPECT_EQ(TakeAllMouse(queue), (Taken{"321,240 held", "320,240 held"}));
 }
 
-TEST(SdlInputQueueTest, EventsWaitingWhenThePointerIsMovedMoveWithIt) {
-  SdlInputQueue queue;
-  queue.Add(Down(270, 152));
-  queue.Add(Up(270, 152));
-  queue.MovedMouse(320, 240);
-  EXPECT_EQ(TakeAllMouse(queue), (Taken{"320,240 held", "320,240 up"}));
+// A screen entered by a press puts the pointer where it starts: the moves,
+// presses and releases made before, and not yet taken, are meant for the
+// screens they were made on, each at its own place. Only the motion the
+// move itself causes is dropped; what is made after it starts from there.
+TEST(SdlInputQueueTest, MovingThePointerMovesNoEventWaiting) {
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> before;  // waiting as the pointer is moved
+    Taken taken;
+  };
+  const Case cases[] = {
+      {"the click's release", {Down(300, 152), Up(300, 152)}, {"300,152 held", "300,152 up"}},
+      {"a colour, a stroke and a key, then a press on a button",
+       {Down(300, 152), Up(300, 152), Motion(360, 25), Down(360, 25), Up(360, 25),
+        Down(282, 290), Motion(287, 290, SDL_BUTTON_LMASK), Up(287, 290), KeyDown(SDLK_a),
+        Motion(250, 245), Down(250, 245)},
+       {"300,152 held", "300,152 up", "360,25 up", "360,25 held", "360,25 up", "282,290 held",
+        "287,290 held", "287,290 up", KeyTaken(SDLK_a), "250,245 up", "250,245 held"}},
+      {"a motion that happens to end at the pixel moved to",
+       {Motion(320, 240, SDL_BUTTON_LMASK)},
+       {"320,240 held"}},
+  };
+  for (const Case& c : cases) {
+    SdlInputQueue queue;
+    for (const SDL_Event& e : c.before) queue.Add(e);
+    queue.MovedMouse(320, 240);
+    EXPECT_EQ(queue.pointer_x(), 320) << c.name;
+    EXPECT_EQ(queue.pointer_y(), 240) << c.name;
+    queue.Add(Motion(320, 240));  // the move's own motion
+    queue.Add(Motion(322, 241));  // the hand, from there
+    Taken want = c.taken;
+    want.push_back("322,241 up");
+    EXPECT_EQ(TakeInOrder(queue), want) << c.name;
+  }
 }
 
 TEST(SdlInputQueueTest, WarpToAScaledWindowLandsOnThePixelAndItsMotionIsDropped) {
@@ -481,7 +509,7 @@ TEST(SdlInputQueueTest, LettingGoOfTheScreenReleasesAHeldButton) {
   queue.Add(Down(130, 70));
   queue.MovedMouse(300, 200);
   queue.LetGoOfButtons();
-  EXPECT_EQ(TakeAllMouse(queue), (Taken{"300,200 held", "300,200 up"}));
+  EXPECT_EQ(TakeAllMouse(queue), (Taken{"130,70 held", "300,200 up"}));
   queue.Add(Down(300, 200));
   queue.CloseMouse();
   queue.LetGoOfButtons();
@@ -551,8 +579,8 @@ TEST(SdlInputQueueTest, KeysAndMouseEventsComeOutInTheOrderTheyHappened) {
   EXPECT_FALSE(queue.HasInput());
 }
 
-// The queue's other changes keep the order: a move of the pointer moves the
-// waiting mouse events, not the keys between them; a release of a button
+// The queue's other changes keep the order: a move of the pointer leaves
+// the waiting input as it is; a release of a button
 // still held comes after every waiting key; a closed mouse leaves the keys.
 TEST(SdlInputQueueTest, ChangesToTheWaitingInputKeepItsOrder) {
   auto filled = [](SdlInputQueue& queue) {
@@ -565,7 +593,7 @@ TEST(SdlInputQueueTest, ChangesToTheWaitingInputKeepItsOrder) {
   filled(moved);
   moved.MovedMouse(40, 30);
   EXPECT_EQ(TakeInOrder(moved),
-            (Taken{"40,30 held", KeyTaken(SDLK_a), "40,30 held", KeyTaken(SDLK_b)}));
+            (Taken{"1,1 held", KeyTaken(SDLK_a), "3,3 held", KeyTaken(SDLK_b)}));
 
   SdlInputQueue let_go;
   filled(let_go);

@@ -192,15 +192,6 @@ Module.objeditPage = {
     });
   },
 
-  // The page cannot move the system pointer: the events still waiting
-  // happened before the move and are taken as there, keeping their button.
-  moveMouse(x, y) {
-    for (const event of input) {
-      if (event.key !== undefined) continue;
-      event.x = x;
-      event.y = y;
-    }
-  },
   closeMouse() {
     mouseClosed = true;
     // the keys stay, in their order

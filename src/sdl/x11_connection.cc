@@ -1,24 +1,21 @@
-#include "sdl/x11_errors.h"
+#include "sdl/x11_connection.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
+#include <poll.h>
+
+#include <vector>
 
 namespace {
 
-XErrorHandler g_error_handler = nullptr;  // the one before ours
 XIOErrorHandler g_io_error_handler = nullptr;  // the one before ours
 Display* g_window_display = nullptr;  // the window's connection
 void (*g_lost)(const std::string& reason) = nullptr;
 
-int DropWakeupToGoneWindow(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_error_handler ? g_error_handler(display, error) : 0;
-}
-
 // Xlib calls it first when a connection breaks, in place of its own line.
-// Another connection (SDL's second one, a message box's) is left to the
-// handler before.
+// Another connection is left to the handler before, which ends the process,
+// as that connection's own exit would after a return. None is in use while
+// the window is shown (see the header); a message box comes only after.
 int ReportLostConnection(Display* display) {
   if (display != g_window_display)
     return g_io_error_handler ? g_io_error_handler(display) : 0;
@@ -33,14 +30,10 @@ void KeepRunning(Display*, void*) {}
 
 }  // namespace
 
-void DropWakeupErrors() {
-  if (!g_error_handler) g_error_handler = XSetErrorHandler(DropWakeupToGoneWindow);
-}
-
-void SurviveLostConnection(SDL_Window* window, void (*lost)(const std::string& reason)) {
+bool UseWindowConnection(SDL_Window* window, void (*lost)(const std::string& reason)) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   g_lost = lost;
   g_window_display = info.info.x11.display;
   // one handler for every connection; set after SDL's start, so that it is
@@ -48,9 +41,24 @@ void SurviveLostConnection(SDL_Window* window, void (*lost)(const std::string& r
   const XIOErrorHandler before = XSetIOErrorHandler(ReportLostConnection);
   if (before != ReportLostConnection) g_io_error_handler = before;
   XSetIOErrorExitHandler(g_window_display, KeepRunning, nullptr);
+  return true;
 }
 
-void ForgetLostConnection() {
+void ForgetWindowConnection() {
   g_window_display = nullptr;
   g_lost = nullptr;
+}
+
+void WaitForConnection(std::initializer_list<int> wake_fds) {
+  if (!g_window_display) return;
+  // SDL's requests reach the server before the sleep; a dead connection is
+  // found here, or by the read after the wait
+  XFlush(g_window_display);
+  if (XEventsQueued(g_window_display, QueuedAlready) > 0 ||
+      SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+    return;
+  std::vector<pollfd> polled{pollfd{ConnectionNumber(g_window_display), POLLIN, 0}};
+  for (int fd : wake_fds)
+    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+  poll(polled.data(), polled.size(), -1);
 }
