@@ -1,6 +1,7 @@
 // objtool level: maps drawn into PNG images compared pixel by pixel, in
 // export's palette; refused maps named by line and column; the terminal
 // drawn as show draws.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/objtool_lines.h"
 #include "tools/picture_text.h"
 #include "tools/tool_fixtures.h"
 
@@ -163,16 +165,17 @@ TEST_F(ObjtoolLevel, RefusedMapsNameTheirLineAndColumn) {
             "objtool: map: the map holds no cell; it needs at least one of # . @ or a space\n");
 }
 
+// the line show gives, with level's own command in its hint
 TEST_F(ObjtoolLevel, AMissingStoreGetsShowsLine) {
   ASSERT_EQ(unlink("objects"), 0);
   const ToolRun show = RunTool({"show"}, folder_.path());
   const ToolRun level = RunTool({"level"}, folder_.path());
   const ToolRun to_png = RunTool({"level", "-o", "level.png"}, folder_.path());
   EXPECT_EQ(show.exit_code, 1);
-  EXPECT_NE(show.err, "");
+  EXPECT_EQ(show.err, objtool::StoreFailureLine("show", MakeFailure(Step::kOpen, "objects", ENOENT)));
   for (const ToolRun& run : {level, to_png}) {
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, show.err);
+    EXPECT_EQ(run.err, objtool::StoreFailureLine("level", MakeFailure(Step::kOpen, "objects", ENOENT)));
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(FileExists("level.png"));
