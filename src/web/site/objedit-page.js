@@ -219,9 +219,16 @@ Module.objeditPage = {
   },
 
   // `savedAs`: the kind the picture was saved as, or "" when nothing was
+  // Where the picture is: saved, or only in this tab while the storage
+  // keeps nothing (its button then offers it).
   ended(status, savedAs) {
+    const onlyHere = !savedAs && Module.objeditStorage && Module.objeditStorage.failing;
+    if (onlyHere) pictureButton.hidden = false;
     document.getElementById("ended-line").textContent = savedAs
-      ? `Saved as ${savedAs} in this browser's store.` : "Ended without saving.";
+      ? `Saved as ${savedAs} in this browser's store.`
+      : onlyHere ? "Not saved: the browser's storage keeps nothing now, and the picture is only in " +
+                   "this tab. \"Download the picture\" keeps it."
+      : "Ended without saving.";
     document.getElementById("ended").hidden = false;
     document.body.dataset.ended = String(status);
   },
@@ -357,17 +364,21 @@ chooser.addEventListener("change", async () => {
   chooser.value = "";
   if (!file) return;
   // lent to objedit as a file whose bytes stay here, which it reads a piece
-  // at a time and removes: a large file never grows the program's memory
-  const upload = `/tmp/upload-${++uploads}`;
-  try {
-    Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
-  } catch (error) {
-    showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
-    return;
+  // at a time and removes; a file larger than any store is never read at
+  // all, and objedit says why
+  const lent = file.size <= Module.objeditLargestUpload;
+  const upload = lent ? `/tmp/upload-${++uploads}` : "-";
+  if (lent) {
+    try {
+      Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
+      return;
+    }
   }
-  const answer = await ask("open", `${upload} ${file.name}`);
+  const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
   // objedit removes what it was lent once read; what it never saw, the page
-  if (answer.served === false) Module.objeditFiles.remove(upload);
+  if (answer.served === false && lent) Module.objeditFiles.remove(upload);
   if (answer.text) showLine(answer.text);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
