@@ -36,10 +36,12 @@ fitScreen();
 
 // ---- lines for the user, beside the screen
 
-function showLine(text) {
+// `done`: the line of a request that was carried out, not shown as an error
+function showLine(text, done = false) {
   lines.hidden = false;
   const line = document.createElement("div");
   line.textContent = text;
+  if (done) line.className = "done";
   lines.appendChild(line);
 }
 
@@ -379,7 +381,7 @@ chooser.addEventListener("change", async () => {
   const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
   // objedit removes what it was lent once read; what it never saw, the page
   if (answer.served === false && lent) Module.objeditFiles.remove(upload);
-  if (answer.text) showLine(answer.text);
+  if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
 });
@@ -420,7 +422,7 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   const entry = document.getElementById("restore-entry").value;
   const kind = document.getElementById("restore-kind").value;
   const answer = await ask("restore", kind ? `${entry} ${kind}` : entry);
-  if (answer.text) showLine(answer.text.trim());
+  if (answer.text) showLine(answer.text.trim(), answer.ok);
   showKept();
 });
 
