@@ -3,8 +3,11 @@
 // always be downloaded, a storage out of reach is waited for once, and the
 // page's own lines and buttons carry out what they say.
 //
-//   node storage_failure_test.js SITE HEADLESS_FRAME
+//   node storage_failure_test.js SITE HEADLESS_FRAME OBJTOOL
 "use strict";
+
+const childProcess = require("node:child_process");
+const zlib = require("node:zlib");
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
@@ -289,6 +292,46 @@ test("after an upload, the entry its line names, typed into Put back as printed,
     // the lines of what was done are not shown as errors
     assert.deepEqual(await page.$$eval("#lines div", (all) => all.map((line) => line.className)),
                      ["done", "done", "done"]);
+  } finally {
+    await end(browser);
+  }
+});
+
+// A PNG's chunks by type, IDAT joined: { IHDR, PLTE, IDAT, ... }.
+function pngChunks(bytes) {
+  assert.equal(bytes.subarray(0, 8).toString("hex"), "89504e470d0a1a0a", "a PNG signature");
+  const chunks = {};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    chunks[type] = chunks[type] ? Buffer.concat([chunks[type], data]) : data;
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+test("Download sheet.png gives the image objtool export writes for the same store: an 8-bit " +
+     "indexed PNG, the same palette, the same pixels", async () => {
+  const objtool = path.resolve(process.argv[4] || "");
+  assert.ok(fs.existsSync(objtool), `no objtool at ${objtool}`);
+  const browser = await launch(path.join(work, "profile-sheet"));
+  try {
+    const page = await open(browser, shared.url);
+    // every colour once in each picture, in a different place
+    const pictures = [0, 1, 2].map((kind) => Array.from({ length: kCells }, (_, i) => (i * 7 + kind * 5) % 16));
+    const folder = fs.mkdtempSync(path.join(work, "sheet."));
+    fs.writeFileSync(path.join(folder, "objects"), storeText(pictures));
+    assert.match(await uploadFile(page, path.join(folder, "objects")), /is now the store/);
+    const got = pngChunks(await download(page, fs.mkdtempSync(path.join(work, "downloads.")),
+                                         "#download-sheet", "sheet.png"));
+    childProcess.execFileSync(objtool, ["export", "-o", "export.png"], { cwd: folder, stdio: "ignore" });
+    const want = pngChunks(fs.readFileSync(path.join(folder, "export.png")));
+    assert.deepEqual(got.IHDR, want.IHDR, "the header: size, bit depth, colour type 3");
+    assert.equal(got.IHDR[9], 3, "indexed colour");
+    assert.deepEqual(got.PLTE, want.PLTE, "the palette");
+    assert.equal(got.tRNS, undefined, "no transparency");
+    assert.deepEqual(zlib.inflateSync(got.IDAT), zlib.inflateSync(want.IDAT), "the pixels, row by row");
   } finally {
     await end(browser);
   }
