@@ -77,7 +77,8 @@ page_requests::Reply ServeStoreRequest(const std::string& verb, const std::strin
   }
   if (verb == "history") {
     TextGathered out, err;
-    const int status = RunHistory(kStoreName, true, out, err);
+    // the rows alone: the paths of the program's memory mean nothing to a user
+    const int status = RunHistory(kStoreName, true, out, err, false);
     return {status == 0, out.text() + err.text()};
   }
   if (verb == "restore") return Restore(argument);
