@@ -76,7 +76,6 @@ Module.objeditStorage = (() => {
     if (name === "MissingError") return "this browser gives the page no storage (a private window?)";
     if (name === "QuotaExceededError") return "the browser's storage for this page is full";
     if (name === "TimeoutError") return "the browser's storage did not answer";
-    if (name === "DeletedError") return "the browser's storage of this page was deleted";
     return "the browser refused the page its storage";
   }
 
