@@ -187,6 +187,63 @@ for (const way of kWays) {
   }
 }
 
+test("a storage that did not answer is asked again once another tab stores something: the " +
+     "next stroke is kept there", async () => {
+  const browser = await launch(path.join(work, "profile-back"));
+  try {
+    const page = await browser.newPage();
+    // the storage silent until the test lets it answer
+    await page.evaluateOnNewDocument(() => {
+      window.storageOpens = 0;
+      window.storageSilent = true;
+      const own = IDBFactory.prototype.open;
+      IDBFactory.prototype.open = function (...args) {
+        ++window.storageOpens;
+        return window.storageSilent ? {} : own.apply(this, args);
+      };
+    });
+    await page.goto(shared.url);
+    await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+    await settled(page);
+    const a = sessionOf(page);
+    await paint(a);
+    assert.match(await text(page, "#status"), /did not answer/);
+    await page.evaluate(() => { window.storageSilent = false; });
+    await stroke(a, "green", 3, 3);
+    assert.equal(await page.evaluate(() => window.storageOpens), 1, "asked again before it was told");
+
+    const b = await open(browser, shared.url);
+    assert.match(await uploadFile(b, fileOf("objects", kStore)), /is now the store/);
+    await page.bringToFront();
+    await stroke(a, "green", 4, 4);
+    await page.waitForFunction(() => /keeps the pictures again/.test(document.getElementById("status").textContent),
+                               { timeout: kWait });
+    const cells = painted();
+    cells[3 * 12 + 3] = kColours.green;
+    cells[4 * 12 + 4] = kColours.green;
+    const kept = await b.evaluate(() => Module.objeditStorage.readStored("objects").then(() =>
+      new Promise((resolve) => {
+        const request = indexedDB.open("/home/objedit");
+        request.onsuccess = () => {
+          const found = [];
+          const files = request.result.transaction("FILE_DATA").objectStore("FILE_DATA");
+          files.openCursor().onsuccess = (event) => {
+            const cursor = event.target.result;
+            if (!cursor) {
+              resolve(found);
+              return;
+            }
+            if (/-unsaved$/.test(cursor.key)) found.push(new TextDecoder().decode(cursor.value.contents));
+            cursor.continue();
+          };
+        };
+      })));
+    assert.deepEqual(kept, [storeText([cells, cells, cells]).toString()], "the unsaved picture kept");
+  } finally {
+    await end(browser);
+  }
+});
+
 test("the database deleted by a second tab: the first tab says so, keeps its picture for " +
      "download, and its next save writes a new store", async () => {
   const browser = await launch(path.join(work, "profile-deleted"));
