@@ -45,3 +45,10 @@ int OutliveProgram(int dir);
 // holds it in the page, which offers it for download whenever the storage
 // cannot keep it. On Linux the files themselves are the copy: nothing.
 void HoldWorkInProgress(const char* text, size_t size);
+
+// What a failure of FlushFile (`folder` false) or of FlushFolder or
+// OutliveProgram (`folder` true) with errno `error` means where objedit
+// runs, in words, without a path: the disk's on Linux, the browser's
+// storage in the browser. Null where the failure's own step and errno
+// say it (Linux).
+const char* FlushFailureWords(bool folder, int error);

@@ -25,6 +25,7 @@ namespace {
 // The codes of the storage module.
 constexpr int kStored = 0;
 constexpr int kStorageFull = 1;
+constexpr int kStorageSilent = 3;  // no answer in time, or out of reach since
 
 // Writes this tab's changes to the browser's storage: kStored once they
 // are there (flushed to the disk when `durable`), else a failure code.
@@ -74,7 +75,7 @@ EM_JS(void, HoldInPage, (const char* text, size_t size), {
 int Store(bool durable) {
   const int stored = WriteToStorage(durable ? 1 : 0);
   if (stored == kStored) return 0;
-  errno = stored == kStorageFull ? ENOSPC : EIO;
+  errno = stored == kStorageFull ? ENOSPC : stored == kStorageSilent ? ETIMEDOUT : EIO;
   return -1;
 }
 
@@ -110,3 +111,10 @@ int FlushFolder(int) { return Store(true); }
 int OutliveProgram(int) { return Store(false); }
 
 void HoldWorkInProgress(const char* text, size_t size) { HoldInPage(text, size); }
+
+// The storage's failures as Store() gives them.
+const char* FlushFailureWords(bool, int error) {
+  if (error == ENOSPC) return "the browser's storage for this page is full";
+  if (error == ETIMEDOUT) return "the browser's storage did not answer";
+  return "the browser's storage refused it";
+}

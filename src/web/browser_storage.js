@@ -33,6 +33,7 @@ Module.objeditStorage = (() => {
   const kDone = 0;
   const kFull = 1;
   const kFailed = 2;
+  const kSilent = 3;  // no answer in time, or out of reach since
 
   let root = null;            // the home folder, and the database's name
   let db = null;              // the open connection, or null
@@ -337,7 +338,8 @@ Module.objeditStorage = (() => {
   }
 
   function failureCode(error) {
-    return error && error.name === "QuotaExceededError" ? kFull : kFailed;
+    if (error && error.name === "QuotaExceededError") return kFull;
+    return error && error.name === "TimeoutError" ? kSilent : kFailed;
   }
 
   // One line for the page, the same for every step that fails the same way.

@@ -117,15 +117,15 @@ const kStubs = {
   },
 };
 
-// Each way: `start` opens the page on a fresh profile and returns it;
-// `opens`, where given, is how many times the page may open the storage in
+// Each way: `opens`, where given, is how many times the page may open the storage in
 // all (once: never again after the first answer, or the first time limit).
+// `said`: how the save's line says why, after "the browser's storage".
 const kWays = [
-  { name: "indexedDB missing", stub: "missing", opens: 0 },
-  { name: "indexedDB.open throwing", stub: "throwing", opens: 1 },
-  { name: "indexedDB.open never answering", stub: "silent", opens: 1 },
-  { name: "no quota on a first visit", quota: "first" },
-  { name: "the quota full on a returning visit", quota: "returning" },
+  { name: "indexedDB missing", stub: "missing", opens: 0, said: "refused it" },
+  { name: "indexedDB.open throwing", stub: "throwing", opens: 1, said: "refused it" },
+  { name: "indexedDB.open never answering", stub: "silent", opens: 1, said: "did not answer" },
+  { name: "no quota on a first visit", quota: "first", said: "(for this page is full|refused it)" },
+  { name: "the quota full on a returning visit", quota: "returning", said: "for this page is full" },
 ];
 
 async function startOn(browser, way) {
@@ -169,6 +169,10 @@ for (const way of kWays) {
           await saveAs(s, "wall");
           const ended = await text(s.page, "#ended-line");
           assert.match(ended, /only in this tab.*Download the picture/, ended);
+          const lines = await text(s.page, "#lines");
+          assert.match(lines, new RegExp("objedit: could not save the picture: objects: the browser's " +
+                                         `storage ${way.said}`), lines);
+          assert.doesNotMatch(lines, /to disk/, lines);
         }
         const status = await text(s.page, "#status");
         assert.match(status, /not kept in the browser's storage: .+\. It is kept in this tab/, status);
