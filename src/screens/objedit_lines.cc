@@ -1,5 +1,6 @@
 #include "screens/objedit_lines.h"
 
+#include "screens/objedit_hints.h"
 #include "store/store_paths.h"
 
 std::string NoteLine(const std::string& what) { return "objedit: note: " + what; }
@@ -16,7 +17,9 @@ std::string SaveMessage(const SaveReport& report) {
     if (report.history_failure && failure.step == Step::kUnkeptText)
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     if (!report.picture_entry.empty()) {
-      line += "; it is kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
+      // a store no save replaces (a FIFO) takes the entry back once it is moved aside
+      line += "; it is kept in the history: " + PutBackHint(report.picture_entry, store);
+      if (NoSaveReplaces(failure)) line += " works" + OnceMovedAside(store);
     } else if (report.picture_failure) {
       line += "; it could not be kept in the history either: " +
               PathAndReason(*report.picture_failure, failure.path);
@@ -34,7 +37,7 @@ std::string SaveMessage(const SaveReport& report) {
              std::to_string(report.dropped_line) +
              ", so the text from there on is not in the saved store";
     if (!report.old_entry.empty())
-      lines += "; " + RestoreCommandFor(report.old_entry, store) + " gives the old store back";
+      lines += "; " + PutBackHint(report.old_entry, store) + " gives the old store back";
   }
   return lines;
 }
@@ -45,16 +48,15 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
     return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
   // without the entry's name, the listing that shows it
   if (entry.empty()) {
-    return "objedit: the picture was not saved; it is kept in the history: objtool history" +
-           StoreArgument(store) + " lists it";
+    return "objedit: the picture was not saved; it is kept in the history: " + ListingHint(store) +
+           " lists it";
   }
-  const std::string restore = RestoreCommandFor(entry, store);
   if (kind >= 0 && kind < kKindCount) {
     return std::string("objedit: the picture was not saved; it is kept in the history as the ") +
-           kKindNames[kind] + ": " + restore + " puts it back";
+           kKindNames[kind] + ": " + PutBackHint(entry, store) + " puts it back";
   }
-  return "objedit: the picture was not saved; it is kept in the history: " + restore +
-         " --kind KIND puts it back";
+  return "objedit: the picture was not saved; it is kept in the history: " +
+         PutBackAsKindHint(entry, store) + " puts it back";
 }
 
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,

@@ -36,10 +36,12 @@ fitScreen();
 
 // ---- lines for the user, beside the screen
 
-function showLine(text) {
+// `done`: the line of a request that was carried out, not shown as an error
+function showLine(text, done = false) {
   lines.hidden = false;
   const line = document.createElement("div");
   line.textContent = text;
+  if (done) line.className = "done";
   lines.appendChild(line);
 }
 
@@ -210,9 +212,16 @@ Module.objeditPage = {
   },
 
   // `savedAs`: the kind the picture was saved as, or "" when nothing was
+  // Where the picture is: saved, or only in this tab while the storage
+  // keeps nothing (its button then offers it).
   ended(status, savedAs) {
+    const onlyHere = !savedAs && Module.objeditStorage && Module.objeditStorage.failing;
+    if (onlyHere) pictureButton.hidden = false;
     document.getElementById("ended-line").textContent = savedAs
-      ? `Saved as ${savedAs} in this browser's store.` : "Ended without saving.";
+      ? `Saved as ${savedAs} in this browser's store.`
+      : onlyHere ? "Not saved: the browser's storage keeps nothing now, and the picture is only in " +
+                   "this tab. \"Download the picture\" keeps it."
+      : "Ended without saving.";
     document.getElementById("ended").hidden = false;
     document.body.dataset.ended = String(status);
   },
@@ -348,21 +357,60 @@ chooser.addEventListener("change", async () => {
   chooser.value = "";
   if (!file) return;
   // lent to objedit as a file whose bytes stay here, which it reads a piece
-  // at a time and removes: a large file never grows the program's memory
-  const upload = `/tmp/upload-${++uploads}`;
-  try {
-    Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
-  } catch (error) {
-    showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
-    return;
+  // at a time and removes; a file larger than any store is never read at
+  // all, and objedit says why
+  const lent = file.size <= Module.objeditLargestUpload;
+  const upload = lent ? `/tmp/upload-${++uploads}` : "-";
+  if (lent) {
+    try {
+      Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
+      return;
+    }
   }
-  const answer = await ask("open", `${upload} ${file.name}`);
+  const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
   // objedit removes what it was lent once read; what it never saw, the page
-  if (answer.served === false) Module.objeditFiles.remove(upload);
-  if (answer.text) showLine(answer.text);
+  if (answer.served === false && lent) Module.objeditFiles.remove(upload);
+  if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
 });
+
+// An 8-bit indexed PNG of `width` x `height` palette indices, whose palette
+// holds the first 16 colours: the kind of image objtool export writes.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function pngChunk(type, data) {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  let crc = 0xFFFFFFFF;
+  for (let i = 4; i < 8 + data.length; ++i) crc = crcTable[(crc ^ out[i]) & 0xFF] ^ (crc >>> 8);
+  view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
+  return out;
+}
+async function indexedPng(width, height, indices) {
+  const header = new Uint8Array(13);
+  new DataView(header.buffer).setUint32(0, width);
+  new DataView(header.buffer).setUint32(4, height);
+  header[8] = 8;  // bits per index
+  header[9] = 3;  // indexed colour
+  // the canvas's pixels are R, G, B, A in memory
+  const palette = new Uint8Array(new Uint32Array(colours.slice(0, 16)).buffer)
+    .filter((_, i) => i % 4 !== 3);
+  const rows = new Uint8Array(height * (width + 1));  // each row after its filter byte, 0
+  for (let y = 0; y < height; ++y) rows.set(indices.slice(y * width, (y + 1) * width), y * (width + 1) + 1);
+  const packed = new Uint8Array(await new Response(
+    new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+  return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk("IHDR", header),
+                   pngChunk("PLTE", palette), pngChunk("IDAT", packed), pngChunk("IEND", new Uint8Array(0))]);
+}
 
 // "Download sheet.png": the sheet objtool export writes, one pixel a cell
 document.getElementById("download-sheet").addEventListener("click", async () => {
@@ -372,14 +420,7 @@ document.getElementById("download-sheet").addEventListener("click", async () => 
     return;
   }
   const cells = answer.text.trim().split(" ").map(Number);
-  const sheet = document.createElement("canvas");
-  sheet.width = 48;
-  sheet.height = 12;
-  const drawing = sheet.getContext("2d");
-  const pixels = drawing.createImageData(48, 12);
-  new Uint32Array(pixels.data.buffer).set(cells.map((index) => colours[index]));
-  drawing.putImageData(pixels, 0, 0);
-  sheet.toBlob((blob) => download(blob, "sheet.png", "image/png"), "image/png");
+  download(await indexedPng(48, 12, cells), "sheet.png", "image/png");
   canvas.focus();
 });
 
@@ -400,7 +441,7 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   const entry = document.getElementById("restore-entry").value;
   const kind = document.getElementById("restore-kind").value;
   const answer = await ask("restore", kind ? `${entry} ${kind}` : entry);
-  if (answer.text) showLine(answer.text.trim());
+  if (answer.text) showLine(answer.text.trim(), answer.ok);
   showKept();
 });
 
