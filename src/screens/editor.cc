@@ -7,6 +7,7 @@
 #include "display/button.h"
 #include "display/pointer.h"
 #include "display/primitives.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "store/store.h"
 #include "store/unsaved_picture.h"
@@ -113,6 +114,12 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
     kept = picture;
   };
   DrawCanvas(picture);
+  // what a finger must hit: the palette and the canvas's cells
+  TargetGroup colours{"colours", {}};
+  for (const Button& button : palette) colours.targets.push_back(TargetOf(button));
+  SetTargets({colours,
+              {"grid", {{"the picture's grid", kCanvasX, kCanvasY, kCanvasX2, kCanvasY2,
+                         kImageColumns, kImageRows}}}});
 
   for (;;) {
     if (mouse_update()) {
