@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/backend.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "image/palette.h"
 #include "web/page_requests.h"
@@ -31,11 +32,23 @@ EM_JS(int, PageOpen, (const uint32_t* colours, char* reason, int size), {
   return 0;
 });
 
-EM_JS(void, PageClose, (), { Module.objeditPage.close(); });
+// The screen's targets (display/targets.h) as JSON, for the page's
+// magnified views of them (site/touch-targets.js); a page without them
+// takes no notice.
+EM_JS(void, PageTargets, (const char* json), {
+  if (Module.objeditTargets) Module.objeditTargets.show(JSON.parse(UTF8ToString(json)));
+});
 
-// The screen as the canvas's pixels, of which the rectangle changed.
+EM_JS(void, PageClose, (), {
+  Module.objeditPage.close();
+  if (Module.objeditTargets) Module.objeditTargets.closed();
+});
+
+// The screen as the canvas's pixels, of which the rectangle changed; the
+// targets' views copy what changed of them from the canvas.
 EM_JS(void, PagePresent, (const uint32_t* pixels, int x, int y, int w, int h), {
   Module.objeditPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), x, y, w, h);
+  if (Module.objeditTargets) Module.objeditTargets.presented(x, y, w, h);
 });
 
 // 1 and the event in `out` (x, y, button), or 0 when none is waiting.
@@ -72,6 +85,38 @@ EM_ASYNC_JS(void, PageShowMessage, (const char* text, int error), {
 
 bool g_open = false;
 bool g_mouse_closed = false;
+
+// The targets last given to the page, by TargetsVersion.
+int g_targets_shown = -1;
+
+// The targets as JSON: [{"name", "targets": [{"label", "x", "y", "x2",
+// "y2", "columns", "rows"}]}], quotes and backslashes in the screens'
+// names escaped; a control character, which no name holds, is left out.
+std::string TargetsJson(const std::vector<TargetGroup>& groups) {
+  auto text = [](const std::string& value) {
+    std::string quoted = "\"";
+    for (char c : value) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
+    }
+    return quoted + "\"";
+  };
+  std::string json = "[";
+  for (const TargetGroup& group : groups) {
+    if (json.size() > 1) json += ",";
+    json += "{\"name\":" + text(group.name) + ",\"targets\":[";
+    for (size_t i = 0; i < group.targets.size(); ++i) {
+      const Target& t = group.targets[i];
+      if (i > 0) json += ",";
+      json += "{\"label\":" + text(t.label) + ",\"x\":" + std::to_string(t.x) +
+              ",\"y\":" + std::to_string(t.y) + ",\"x2\":" + std::to_string(t.x2) +
+              ",\"y2\":" + std::to_string(t.y2) + ",\"columns\":" + std::to_string(t.columns) +
+              ",\"rows\":" + std::to_string(t.rows) + "}";
+    }
+    json += "]}";
+  }
+  return json + "]";
+}
 
 // The palette as the canvas takes its pixels: R, G, B, A in memory, that
 // is little-endian words 0xAABBGGRR.
@@ -112,6 +157,12 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   for (int row = changed.y; row < changed.y + changed.h; ++row) {
     const int start = row * kScreenWidth + changed.x;
     for (int at = start; at < start + changed.w; ++at) g_canvas_pixels[at] = g_canvas_colours[screen[at]];
+  }
+  // the targets of a new screen before its pixels, so that its views are
+  // drawn from them
+  if (TargetsVersion() != g_targets_shown) {
+    g_targets_shown = TargetsVersion();
+    PageTargets(TargetsJson(CurrentTargets()).c_str());
   }
   PagePresent(g_canvas_pixels.data(), changed.x, changed.y, changed.w, changed.h);
 }
