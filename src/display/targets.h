@@ -6,30 +6,50 @@
 // Nothing on the screen depends on them.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <initializer_list>
 
 class Object;
 
+constexpr int kTargetLabelSize = 24;  // the longest label and its NUL
+constexpr int kMostTargets = 16;      // in one group: the palette's
+constexpr int kMostTargetGroups = 2;  // on one screen: the editor's
+
 struct Target {
-  std::string label;  // what it is, in the screen's words ("red", "New Object")
-  int x, y, x2, y2;   // the rectangle drawn for it, both corners in it
-  int columns = 1;    // a grid of equal cells across and down
-  int rows = 1;
+  char label[kTargetLabelSize];  // what it is, in the screen's words ("red", "New Object")
+  int x, y, x2, y2;              // the rectangle drawn for it, both corners in it
+  int columns, rows;             // a grid of equal cells across and down; 1 x 1 for a button
 };
 
+// A target of one cell, or with `columns` and `rows` a grid of them. A
+// label too long for one is a fault of the screen's: it aborts.
+Target MakeTarget(const char* label, int x, int y, int x2, int y2, int columns = 1, int rows = 1);
 // A button's rectangle, labelled with its label.
 Target TargetOf(const Object& button);
 
-struct TargetGroup {
-  std::string name;  // what the targets are together ("grid", "colours")
-  std::vector<Target> targets;  // in the screen's order
+class TargetGroup {
+ public:
+  // `name`, what the targets are together ("grid", "colours"), lives as
+  // long as the program
+  explicit TargetGroup(const char* name) : name_(name) {}
+  // After the ones before; more than kMostTargets abort.
+  void Add(const Target& target);
+
+  const char* name() const { return name_; }
+  int size() const { return size_; }
+  const Target& operator[](int i) const { return targets_[i]; }
+
+ private:
+  const char* name_;
+  int size_ = 0;
+  Target targets_[kMostTargets];
 };
 
-// The screen's targets, in place of the screen before's.
-void SetTargets(std::vector<TargetGroup> groups);
+// The screen's targets, in place of the screen before's; more than
+// kMostTargetGroups abort.
+void SetTargets(std::initializer_list<TargetGroup> groups);
 
 // The targets named last, and a count that changes with each SetTargets,
 // for a backend to see that they changed.
-const std::vector<TargetGroup>& CurrentTargets();
+int TargetGroupCount();
+const TargetGroup& TargetGroupAt(int i);
 int TargetsVersion();

@@ -115,11 +115,12 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
   };
   DrawCanvas(picture);
   // what a finger must hit: the palette and the canvas's cells
-  TargetGroup colours{"colours", {}};
-  for (const Button& button : palette) colours.targets.push_back(TargetOf(button));
-  SetTargets({colours,
-              {"grid", {{"the picture's grid", kCanvasX, kCanvasY, kCanvasX2, kCanvasY2,
-                         kImageColumns, kImageRows}}}});
+  TargetGroup colours("colours");
+  for (const Button& button : palette) colours.Add(TargetOf(button));
+  TargetGroup grid("grid");
+  grid.Add(MakeTarget("the picture's grid", kCanvasX, kCanvasY, kCanvasX2, kCanvasY2, kImageColumns,
+                      kImageRows));
+  SetTargets({colours, grid});
 
   for (;;) {
     if (mouse_update()) {

@@ -45,13 +45,12 @@ void WriteEntries(int X, int Y) {
 // The entries as targets: each its hot box and its text's character
 // cells together, since "Exit"'s box ends short of its text.
 TargetGroup MenuTargets() {
-  TargetGroup menu{"menu", {}};
+  TargetGroup menu("menu");
   for (const MenuEntry& entry : kEntries) {
     const int text_right = entry.x + 8 * static_cast<int>(std::strlen(entry.text)) - 1;
     const int text_bottom = entry.y + 7;
-    menu.targets.push_back(Target{entry.text, std::min(entry.left + 1, entry.x),
-                                  std::min(entry.top + 1, entry.y), std::max(entry.right, text_right),
-                                  std::max(entry.bottom, text_bottom)});
+    menu.Add(MakeTarget(entry.text, std::min(entry.left + 1, entry.x), std::min(entry.top + 1, entry.y),
+                        std::max(entry.right, text_right), std::max(entry.bottom, text_bottom)));
   }
   return menu;
 }

@@ -70,8 +70,8 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
                        kKindBottom, kButtonColour, kKindNames[i]);
   }
   for (const Button& button : kinds) DrawButton(button);
-  TargetGroup kind_targets{"kinds", {}};
-  for (const Button& button : kinds) kind_targets.targets.push_back(TargetOf(button));
+  TargetGroup kind_targets("kinds");
+  for (const Button& button : kinds) kind_targets.Add(TargetOf(button));
   SetTargets({kind_targets});
 
   for (;;) {

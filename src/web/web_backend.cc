@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,30 +93,41 @@ int g_targets_shown = -1;
 // The targets as JSON: [{"name", "targets": [{"label", "x", "y", "x2",
 // "y2", "columns", "rows"}]}], quotes and backslashes in the screens'
 // names escaped; a control character, which no name holds, is left out.
-std::string TargetsJson(const std::vector<TargetGroup>& groups) {
-  auto text = [](const std::string& value) {
-    std::string quoted = "\"";
-    for (char c : value) {
-      if (c == '"' || c == '\\') quoted += '\\';
-      if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
-    }
-    return quoted + "\"";
+// Room for the most a screen can name, each label at its longest escaped.
+char g_targets_json[kMostTargetGroups * (64 + kMostTargets * (2 * kTargetLabelSize + 128))];
+
+const char* TargetsJson() {
+  char* out = g_targets_json;
+  // snprintf, which the web build has without floating point (integer_snprintf.cc)
+  auto put = [&out](const char* format, auto... values) {
+    out += std::snprintf(out, g_targets_json + sizeof g_targets_json - out, format, values...);
   };
-  std::string json = "[";
-  for (const TargetGroup& group : groups) {
-    if (json.size() > 1) json += ",";
-    json += "{\"name\":" + text(group.name) + ",\"targets\":[";
-    for (size_t i = 0; i < group.targets.size(); ++i) {
-      const Target& t = group.targets[i];
-      if (i > 0) json += ",";
-      json += "{\"label\":" + text(t.label) + ",\"x\":" + std::to_string(t.x) +
-              ",\"y\":" + std::to_string(t.y) + ",\"x2\":" + std::to_string(t.x2) +
-              ",\"y2\":" + std::to_string(t.y2) + ",\"columns\":" + std::to_string(t.columns) +
-              ",\"rows\":" + std::to_string(t.rows) + "}";
+  auto text = [&out](const char* value) {
+    *out++ = '"';
+    for (const char* c = value; *c; ++c) {
+      if (*c == '"' || *c == '\\') *out++ = '\\';
+      if (static_cast<unsigned char>(*c) >= 0x20) *out++ = *c;
     }
-    json += "]}";
+    *out++ = '"';
+  };
+  *out++ = '[';
+  for (int g = 0; g < TargetGroupCount(); ++g) {
+    const TargetGroup& group = TargetGroupAt(g);
+    put("%s{\"name\":", g > 0 ? "," : "");
+    text(group.name());
+    put("%s", ",\"targets\":[");
+    for (int i = 0; i < group.size(); ++i) {
+      const Target& t = group[i];
+      put("%s{\"label\":", i > 0 ? "," : "");
+      text(t.label);
+      put(",\"x\":%d,\"y\":%d,\"x2\":%d,\"y2\":%d,\"columns\":%d,\"rows\":%d}", t.x, t.y, t.x2,
+          t.y2, t.columns, t.rows);
+    }
+    put("%s", "]}");
   }
-  return json + "]";
+  *out++ = ']';
+  *out = '\0';
+  return g_targets_json;
 }
 
 // The palette as the canvas takes its pixels: R, G, B, A in memory, that
@@ -162,7 +174,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   // drawn from them
   if (TargetsVersion() != g_targets_shown) {
     g_targets_shown = TargetsVersion();
-    PageTargets(TargetsJson(CurrentTargets()).c_str());
+    PageTargets(TargetsJson());
   }
   PagePresent(g_canvas_pixels.data(), changed.x, changed.y, changed.w, changed.h);
 }
