@@ -7,7 +7,8 @@
 // objedit names each screen's targets itself (display/targets.h, handed
 // over by web_backend.cc, which also calls `presented` after each frame),
 // so nothing here knows where anything lies on a screen. Loaded after
-// objedit-page.js, whose canvas and input queue (addMouse) it shares.
+// objedit-page.js, whose canvas, input queue (addMouse, placed) and
+// fitting of the screen to the page (fitScreen) it shares.
 "use strict";
 
 (() => {
@@ -68,24 +69,29 @@
   }
 
   // A tile takes the pointer as the screen does (objedit-page.js): a touch
-  // is a held button, every position of a quick stroke counts, and a
-  // stroke the browser cancels ends where it was.
+  // is a held button, every position of a quick stroke counts, a lift
+  // after the tile was replaced (the press opened another screen) is taken
+  // where the press was, and a stroke the browser cancels ends where it was.
   function listen(tile) {
     const element = tile.canvas;
     element.addEventListener("pointerdown", (event) => {
       if (!event.isPrimary) return;
       element.setPointerCapture(event.pointerId);
-      addMouse(event, true, screenPixelOn(tile, event));
+      addMouse(event, true, placed(event, "down", (on) => screenPixelOn(tile, on)));
       event.preventDefault();
     });
     element.addEventListener("pointermove", (event) => {
       if (!event.isPrimary) return;
       const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
-      for (const move of moves.length > 0 ? moves : [event])
-        addMouse(move, event.buttons !== 0, screenPixelOn(tile, move));
+      for (const move of moves.length > 0 ? moves : [event]) {
+        const at = placed(move, "move", (on) => screenPixelOn(tile, on));
+        if (at) addMouse(move, event.buttons !== 0, at);
+      }
     });
     element.addEventListener("pointerup", (event) => {
-      if (event.isPrimary) addMouse(event, event.buttons !== 0, screenPixelOn(tile, event));
+      if (event.isPrimary) {
+        addMouse(event, event.buttons !== 0, placed(event, "up", (on) => screenPixelOn(tile, on)));
+      }
     });
     element.addEventListener("pointercancel", (event) => {
       if (event.isPrimary && pointerAt) addMouse(event, false, pointerAt);
@@ -122,6 +128,9 @@
       }
       views.appendChild(element);
     }
+    // the screen fitted to the room left at once, not at the next frame,
+    // so that a pointer event after this one lands where the screen shows
+    fitScreen();
   }
 
   // shown or hidden by the stylesheet's rule, and laid out again when the
