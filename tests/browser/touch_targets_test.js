@@ -101,6 +101,7 @@ async function savedWall(page, finger, downloads) {
   return values.slice(0, kCells);
 }
 
+// The cells of two pictures the same, or the ones that differ named.
 function cellsEqual(got, want, what) {
   const differ = [];
   for (let i = 0; i < kCells; ++i)
@@ -109,14 +110,14 @@ function cellsEqual(got, want, what) {
 }
 
 // The editor of a new picture, by finger on the magnified menu.
-async function newPicture(browser, name) {
+async function newPicture(browser) {
   const page = await openPhone(browser, shared.url);
   const finger = new Finger(page);
   const entry = await finger.box(kNewObject);
   assert.ok(entry.width >= 40 && entry.height >= 40, `"New Object" magnified: ${JSON.stringify(entry)}`);
   await finger.tap(kNewObject);
   await page.waitForSelector(kGrid, { timeout: kWait });
-  return { page, finger, name };
+  return { page, finger };
 }
 
 test("the magnified grid and colours: copies of the screen's cells and buttons, large enough for " +
