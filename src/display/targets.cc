@@ -52,6 +52,12 @@ void SetTargets(std::initializer_list<TargetGroup> groups) {
   ++g_targets_version;
 }
 
+__attribute__((noinline)) void SetButtonTargets(const char* name, const Button* buttons, int count) {
+  TargetGroup group(name);
+  for (int i = 0; i < count; ++i) group.Add(TargetOf(buttons[i]));
+  SetTargets({group});
+}
+
 int TargetGroupCount() { return g_target_group_count; }
 
 const TargetGroup& TargetGroupAt(int i) { return g_target_groups[i]; }

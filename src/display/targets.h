@@ -4,10 +4,15 @@
 // a backend that shows them apart from the screen reads them as it
 // presents (the browser's page magnifies them for a finger on a phone).
 // Nothing on the screen depends on them.
+//
+// A screen names them from a function of its own, outside its loop: the
+// web build instruments every call of a function that waits for input
+// (-sASYNCIFY), so calls made there cost more code (noinline keeps them out).
 #pragma once
 
 #include <initializer_list>
 
+class Button;
 class Object;
 
 constexpr int kTargetLabelSize = 24;  // the longest label and its NUL
@@ -47,6 +52,9 @@ class TargetGroup {
 // The screen's targets, in place of the screen before's; more than
 // kMostTargetGroups abort.
 void SetTargets(std::initializer_list<TargetGroup> groups);
+
+// The screen's targets: one group, `name`, of `count` buttons in order.
+void SetButtonTargets(const char* name, const Button* buttons, int count);
 
 // The targets named last, and a count that changes with each SetTargets,
 // for a backend to see that they changed.

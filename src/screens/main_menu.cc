@@ -42,9 +42,10 @@ void WriteEntries(int X, int Y) {
   }
 }
 
-// The entries as targets: each its hot box and its text's character
-// cells together, since "Exit"'s box ends short of its text.
-TargetGroup MenuTargets() {
+// The entries as the targets a finger must hit: each its hot box and its
+// text's character cells together, since "Exit"'s box ends short of its
+// text (a function of its own, outside the menu's loop: targets.h).
+__attribute__((noinline)) void NameTargets() {
   TargetGroup menu("menu");
   for (const MenuEntry& entry : kEntries) {
     const int text_right = entry.x + 8 * static_cast<int>(std::strlen(entry.text)) - 1;
@@ -52,7 +53,7 @@ TargetGroup MenuTargets() {
     menu.Add(MakeTarget(entry.text, std::min(entry.left + 1, entry.x), std::min(entry.top + 1, entry.y),
                         std::max(entry.right, text_right), std::max(entry.bottom, text_bottom)));
   }
-  return menu;
+  SetTargets({menu});
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ Next RunMainMenu() {
   RememberedPosition pointer{300, 240};
   mouse_setposition(pointer.x, pointer.y);
   DrawPointer(pointer.x, pointer.y, kPointerColour);
-  SetTargets({MenuTargets()});
+  NameTargets();
 
   for (;;) {
     if (mouse_update()) {

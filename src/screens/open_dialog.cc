@@ -57,9 +57,7 @@ Next OpenFile(const std::string& path) {
     kinds[kind].SetValues(KindX(kind), kButtonTop, KindX(kind) + kKindWidth, kButtonBottom,
                           kButtonColour, kKindNames[kind]);
   for (const Button& button : kinds) DrawButton(button);
-  TargetGroup kind_targets("kinds");
-  for (const Button& button : kinds) kind_targets.Add(TargetOf(button));
-  SetTargets({kind_targets});
+  SetButtonTargets("kinds", kinds, kKindCount);
 
   for (;;) {
     if (mouse_update()) {

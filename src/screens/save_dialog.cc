@@ -70,9 +70,7 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
                        kKindBottom, kButtonColour, kKindNames[i]);
   }
   for (const Button& button : kinds) DrawButton(button);
-  TargetGroup kind_targets("kinds");
-  for (const Button& button : kinds) kind_targets.Add(TargetOf(button));
-  SetTargets({kind_targets});
+  SetButtonTargets("kinds", kinds, kKindCount);
 
   for (;;) {
     if (mouse_update()) {
