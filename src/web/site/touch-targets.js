@@ -5,7 +5,8 @@
 // a copy is the same pointer event at the same place of the screen.
 //
 // objedit names each screen's targets itself (display/targets.h, handed
-// over by web_backend.cc, which also calls `presented` after each frame),
+// over by web_backend.cc before the screen's first frame, and `presented`
+// after each frame),
 // so nothing here knows where anything lies on a screen. Loaded after
 // objedit-page.js, whose canvas, input queue (addMouse, placed) and
 // fitting of the screen to the page (fitScreen) it shares.
@@ -141,14 +142,23 @@
     layOut();
   }).observe(views);
 
+  let named = false;  // targets named since the last frame, not laid out yet
+
   Module.objeditTargets = {
-    // `named`: [{ name, targets: [{ label, x, y, x2, y2, columns, rows }] }]
-    show(named) {
-      groups = named;
-      layOut();
+    // `screenTargets`: [{ name, targets: [{ label, x, y, x2, y2, columns, rows }] }],
+    // laid out once the new screen's first frame is in the canvas: the
+    // screen first, then the copies of it
+    show(screenTargets) {
+      groups = screenTargets;
+      named = true;
     },
     // the rectangle of the screen that changed, x, y, w, h
     presented(x, y, w, h) {
+      if (named) {
+        named = false;
+        layOut();
+        return;
+      }
       for (const tile of tiles) {
         const { target } = tile;
         if (target.x < x + w && x <= target.x2 && target.y < y + h && y <= target.y2) copy(tile);
@@ -156,6 +166,7 @@
     },
     closed() {
       groups = [];
+      named = false;
       layOut();
     },
   };
