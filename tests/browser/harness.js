@@ -72,9 +72,10 @@ function serve({ from = () => site, drops = () => false, holds = () => null, por
 const kFlags = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
-async function launch(profile) {
+// `more`: flags beside the suite's own
+async function launch(profile, more = []) {
   const browser = await puppeteer.launch({
-    executablePath: kChromium, headless: true, args: kFlags, userDataDir: profile,
+    executablePath: kChromium, headless: true, args: [...kFlags, ...more], userDataDir: profile,
     defaultViewport: { width: 1400, height: 1100 },
   });
   return browser;
@@ -289,7 +290,7 @@ function run() {
 }
 
 module.exports = {
-  assert, childProcess, fs, path, work, kWait, kCells, kTypes, shared, test, run,
+  assert, childProcess, fs, path, site, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
   Session, storeText, downloadStore, download,
 };

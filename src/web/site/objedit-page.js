@@ -94,6 +94,22 @@ function addMouse(event, button, at = screenPixel(event)) {
   woke();
 }
 
+// The screen pixel of a pointer event of `kind` ("down", "move", "up"),
+// by `map` from the page's position. The screen may be fitted anew between
+// two events (a press that opens a screen with more to show beside it): a
+// release where the event before it was is taken at that event's pixel,
+// and a move there with the same buttons, the browser's own after such a
+// change, is no move (null).
+let pointerClient = null;  // the page position and buttons of the pointer's last event
+function placed(event, kind, map = screenPixel) {
+  const same = pointerClient !== null && pointerAt !== null &&
+    pointerClient.x === event.clientX && pointerClient.y === event.clientY;
+  if (kind === "move" && same && pointerClient.buttons === event.buttons) return null;
+  const at = kind === "up" && same ? pointerAt : map(event);
+  pointerClient = { x: event.clientX, y: event.clientY, buttons: event.buttons };
+  return at;
+}
+
 // Touch and pen as the mouse: one finger or pen, whose touch is a held
 // button; the browser neither pans nor zooms the canvas (objedit.css), and a
 // stroke the browser cancels ends as a release does, where it was.
@@ -101,7 +117,7 @@ canvas.addEventListener("pointerdown", (event) => {
   if (!event.isPrimary) return;
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
-  addMouse(event, true);
+  addMouse(event, true, placed(event, "down"));
   event.preventDefault();
 });
 canvas.addEventListener("pointermove", (event) => {
@@ -109,10 +125,13 @@ canvas.addEventListener("pointermove", (event) => {
   // every position the device reported since the last frame, so that a
   // quick stroke misses no cell it crossed
   const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
-  for (const move of moves.length > 0 ? moves : [event]) addMouse(move, event.buttons !== 0);
+  for (const move of moves.length > 0 ? moves : [event]) {
+    const at = placed(move, "move");
+    if (at) addMouse(move, event.buttons !== 0, at);
+  }
 });
 canvas.addEventListener("pointerup", (event) => {
-  if (event.isPrimary) addMouse(event, event.buttons !== 0);
+  if (event.isPrimary) addMouse(event, event.buttons !== 0, placed(event, "up"));
 });
 canvas.addEventListener("pointercancel", (event) => {
   // where the stroke was: a cancel's own position may be none
