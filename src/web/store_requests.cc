@@ -62,8 +62,7 @@ page_requests::Reply Sheet() {
 
 }  // namespace
 
-page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
-                                       const std::string& /*bytes*/) {
+page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument) {
   if (verb == "open") {
     // "FILE NAME": the chosen file in memory, and its name
     const size_t space = argument.find(' ');

@@ -14,7 +14,6 @@
 #include "store/object_image.h"
 #include "store/store.h"
 #include "web/page_requests.h"
-#include "web/store_requests.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ int main() {
   unsetenv("XDG_STATE_HOME");
   if (chdir(kHome) != 0) std::perror(kHome);
   backend::SetWindowTitle("objedit");
-  page_requests::SetHandler(ServeStoreRequest);
   const Ending ending = RunFlow(kStoreName);
   const int status = LeaveProgram(ending);
   FlowEnded(status, ending.saved_kind >= 0 ? kKindNames[ending.saved_kind] : "");
