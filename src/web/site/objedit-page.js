@@ -188,7 +188,6 @@ Module.objeditPage = {
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
     if (this.firstFrameAt === undefined) {
       this.firstFrameAt = performance.now();
-      linkRequestServer();
       keepForOffline();
     }
   },
@@ -197,12 +196,12 @@ Module.objeditPage = {
   takeKey() { return this.inputWaiting() && input[0].key !== undefined ? input.shift().key : 0; },
   inputWaiting() { return input.length > 0 && storeReady(); },
 
-  requestSize() { return requests.length > 0 && serverLinked ? requests[0].bytes.length : -1; },
+  requestWaiting() { return requests.length > 0; },
   request() { return requests[0]; },
   answer(ok, text) { requests.shift().resolve({ ok, text }); },
 
   waitForInput() {
-    if ((requests.length > 0 && serverLinked) || input.length > 0) return Promise.resolve();
+    if (requests.length > 0 || input.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -252,11 +251,8 @@ Module.objeditPage = {
   // buttons, has its store read in, and waits for more: what a test waits
   // for before it looks at the screen or the files.
   async whenWaiting() {
-    do {
-      if (serverLoad) await serverLoad;
-      if (!wake || input.length > 0 || (requests.length > 0 && serverLinked))
-        await new Promise((resolve) => { waiting = resolve; });
-    } while (serverLoad || (requests.length > 0 && serverLinked));
+    if (!wake || input.length > 0 || requests.length > 0)
+      await new Promise((resolve) => { waiting = resolve; });
     if (Module.objeditStorage) await Module.objeditStorage.whenMounted();
   },
 };
@@ -269,19 +265,11 @@ Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
 // The code compiled while the page loaded (index.html); where that failed,
 // fetched and compiled again here, and a failure of both is the page's line.
-// Its request server's one entry stands in for the server until that is
-// linked, which no request reaches before.
-let programExports = null;
 Module.instantiateWasm = (imports, receive) => {
-  const unlinked = () => { throw new Error("objedit's request server is not linked yet"); };
-  imports.placeholder = new Proxy({}, { get: () => unlinked });
   (window.objeditCode || Promise.reject(new Error("no streaming compile")))
     .catch(() => fetch("objedit.wasm", { credentials: "same-origin" })
       .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
-    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => {
-      programExports = instance.exports;
-      receive(instance, code);
-    }))
+    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
     .catch((error) => showLine(`objedit could not be started: ${error.message}`));
   return {};
 };
@@ -328,41 +316,11 @@ if (navigator.storage && navigator.storage.persist) {
   });
 }
 
-// The server behind these buttons is a second module of the program
-// (objedit-requests-*.wasm), linked to the first once the first frame is
-// shown so that it does not share the network with the first. Requests
-// wait for it; where it cannot be had they are answered with why, and the
-// next request tries again.
-let serverLinked = false;
-let serverLoad = null;     // the load under way
-function linkRequestServer() {
-  if (serverLinked || serverLoad) return serverLoad;
-  const file = Module.objeditRequestsFile;
-  serverLoad = fetch(file, { credentials: "same-origin" })
-    .then((response) => {
-      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }))
-    .then(() => {
-      serverLinked = true;
-      if (requests.length > 0) woke();
-    })
-    .catch((error) => {
-      const text = `objedit: the page's buttons could not be started: ${error.message}`;
-      for (const request of requests.splice(0)) request.resolve({ ok: false, served: false, text });
-    })
-    .finally(() => { serverLoad = null; });
-  return serverLoad;
-}
-
-// Asks objedit for `verb` on the store; resolves to { ok, text } once done
-// (and `served: false` when objedit never saw the request).
-function ask(verb, argument = "", bytes = new Uint8Array(0)) {
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+function ask(verb, argument = "") {
   return new Promise((resolve) => {
-    requests.push({ verb, argument, bytes, resolve });
-    if (serverLinked) woke();
-    else if (programExports) linkRequestServer();
+    requests.push({ verb, argument, resolve });
+    woke();
   });
 }
 
@@ -388,9 +346,8 @@ chooser.addEventListener("change", async () => {
       return;
     }
   }
+  // objedit removes what it was lent once read
   const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
-  // objedit removes what it was lent once read; what it never saw, the page
-  if (answer.served === false && lent) Module.objeditFiles.remove(upload);
   if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
