@@ -63,8 +63,7 @@ page_requests::Reply Sheet() {
 
 }  // namespace
 
-page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
-                                       const std::string& /*bytes*/) {
+page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument) {
   if (verb == "open") {
     // "FILE SIZE NAME": the chosen file in memory ("-" for none lent), its
     // size, and its name

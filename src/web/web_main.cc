@@ -14,7 +14,6 @@
 #include "store/object_image.h"
 #include "store/store.h"
 #include "web/page_requests.h"
-#include "web/store_requests.h"
 #include "web/store_upload.h"
 
 namespace {
@@ -47,7 +46,6 @@ int main() {
   unsetenv("XDG_STATE_HOME");
   if (chdir(kHome) != 0) std::perror(kHome);
   backend::SetWindowTitle("objedit");
-  page_requests::SetHandler(ServeStoreRequest);
   TellLargestUpload(static_cast<double>(kLargestUpload));
   const Ending ending = RunFlow(kStoreName);
   const int status = LeaveProgram(ending);

@@ -94,6 +94,22 @@ function addMouse(event, button, at = screenPixel(event)) {
   woke();
 }
 
+// The screen pixel of a pointer event of `kind` ("down", "move", "up"),
+// by `map` from the page's position. The screen may be fitted anew between
+// two events (a press that opens a screen with more to show beside it): a
+// release where the event before it was is taken at that event's pixel,
+// and a move there with the same buttons, the browser's own after such a
+// change, is no move (null).
+let pointerClient = null;  // the page position and buttons of the pointer's last event
+function placed(event, kind, map = screenPixel) {
+  const same = pointerClient !== null && pointerAt !== null &&
+    pointerClient.x === event.clientX && pointerClient.y === event.clientY;
+  if (kind === "move" && same && pointerClient.buttons === event.buttons) return null;
+  const at = kind === "up" && same ? pointerAt : map(event);
+  pointerClient = { x: event.clientX, y: event.clientY, buttons: event.buttons };
+  return at;
+}
+
 // Touch and pen as the mouse: one finger or pen, whose touch is a held
 // button; the browser neither pans nor zooms the canvas (objedit.css), and a
 // stroke the browser cancels ends as a release does, where it was.
@@ -101,7 +117,7 @@ canvas.addEventListener("pointerdown", (event) => {
   if (!event.isPrimary) return;
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
-  addMouse(event, true);
+  addMouse(event, true, placed(event, "down"));
   event.preventDefault();
 });
 canvas.addEventListener("pointermove", (event) => {
@@ -109,10 +125,13 @@ canvas.addEventListener("pointermove", (event) => {
   // every position the device reported since the last frame, so that a
   // quick stroke misses no cell it crossed
   const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
-  for (const move of moves.length > 0 ? moves : [event]) addMouse(move, event.buttons !== 0);
+  for (const move of moves.length > 0 ? moves : [event]) {
+    const at = placed(move, "move");
+    if (at) addMouse(move, event.buttons !== 0, at);
+  }
 });
 canvas.addEventListener("pointerup", (event) => {
-  if (event.isPrimary) addMouse(event, event.buttons !== 0);
+  if (event.isPrimary) addMouse(event, event.buttons !== 0, placed(event, "up"));
 });
 canvas.addEventListener("pointercancel", (event) => {
   // where the stroke was: a cancel's own position may be none
@@ -169,7 +188,6 @@ Module.objeditPage = {
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
     if (this.firstFrameAt === undefined) {
       this.firstFrameAt = performance.now();
-      linkRequestServer();
       keepForOffline();
     }
   },
@@ -178,12 +196,12 @@ Module.objeditPage = {
   takeKey() { return this.inputWaiting() && input[0].key !== undefined ? input.shift().key : 0; },
   inputWaiting() { return input.length > 0 && storeReady(); },
 
-  requestSize() { return requests.length > 0 && serverLinked ? requests[0].bytes.length : -1; },
+  requestWaiting() { return requests.length > 0; },
   request() { return requests[0]; },
   answer(ok, text) { requests.shift().resolve({ ok, text }); },
 
   waitForInput() {
-    if ((requests.length > 0 && serverLinked) || input.length > 0) return Promise.resolve();
+    if (requests.length > 0 || input.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -233,11 +251,8 @@ Module.objeditPage = {
   // buttons, has its store read in, and waits for more: what a test waits
   // for before it looks at the screen or the files.
   async whenWaiting() {
-    do {
-      if (serverLoad) await serverLoad;
-      if (!wake || input.length > 0 || (requests.length > 0 && serverLinked))
-        await new Promise((resolve) => { waiting = resolve; });
-    } while (serverLoad || (requests.length > 0 && serverLinked));
+    if (!wake || input.length > 0 || requests.length > 0)
+      await new Promise((resolve) => { waiting = resolve; });
     if (Module.objeditStorage) await Module.objeditStorage.whenMounted();
   },
 };
@@ -250,19 +265,11 @@ Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
 // The code compiled while the page loaded (index.html); where that failed,
 // fetched and compiled again here, and a failure of both is the page's line.
-// Its request server's one entry stands in for the server until that is
-// linked, which no request reaches before.
-let programExports = null;
 Module.instantiateWasm = (imports, receive) => {
-  const unlinked = () => { throw new Error("objedit's request server is not linked yet"); };
-  imports.placeholder = new Proxy({}, { get: () => unlinked });
   (window.objeditCode || Promise.reject(new Error("no streaming compile")))
     .catch(() => fetch("objedit.wasm", { credentials: "same-origin" })
       .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
-    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => {
-      programExports = instance.exports;
-      receive(instance, code);
-    }))
+    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
     .catch((error) => showLine(`objedit could not be started: ${error.message}`));
   return {};
 };
@@ -309,41 +316,11 @@ if (navigator.storage && navigator.storage.persist) {
   });
 }
 
-// The server behind these buttons is a second module of the program
-// (objedit-requests-*.wasm), linked to the first once the first frame is
-// shown so that it does not share the network with the first. Requests
-// wait for it; where it cannot be had they are answered with why, and the
-// next request tries again.
-let serverLinked = false;
-let serverLoad = null;     // the load under way
-function linkRequestServer() {
-  if (serverLinked || serverLoad) return serverLoad;
-  const file = Module.objeditRequestsFile;
-  serverLoad = fetch(file, { credentials: "same-origin" })
-    .then((response) => {
-      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }))
-    .then(() => {
-      serverLinked = true;
-      if (requests.length > 0) woke();
-    })
-    .catch((error) => {
-      const text = `objedit: the page's buttons could not be started: ${error.message}`;
-      for (const request of requests.splice(0)) request.resolve({ ok: false, served: false, text });
-    })
-    .finally(() => { serverLoad = null; });
-  return serverLoad;
-}
-
-// Asks objedit for `verb` on the store; resolves to { ok, text } once done
-// (and `served: false` when objedit never saw the request).
-function ask(verb, argument = "", bytes = new Uint8Array(0)) {
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+function ask(verb, argument = "") {
   return new Promise((resolve) => {
-    requests.push({ verb, argument, bytes, resolve });
-    if (serverLinked) woke();
-    else if (programExports) linkRequestServer();
+    requests.push({ verb, argument, resolve });
+    woke();
   });
 }
 
@@ -369,9 +346,8 @@ chooser.addEventListener("change", async () => {
       return;
     }
   }
+  // objedit removes what it was lent once read
   const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
-  // objedit removes what it was lent once read; what it never saw, the page
-  if (answer.served === false && lent) Module.objeditFiles.remove(upload);
   if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
