@@ -140,13 +140,15 @@ long __syscall_getdents64(long fd, long records, long size) {
 }
 
 long __syscall_mkdirat(long dir, long path, long mode) {
-  return Changing(Files().MakeFolderAt(static_cast<int>(dir), PathAt(path), static_cast<mode_t>(mode)));
+  return Changing(
+      Files().MakeFolderAt(static_cast<int>(dir), PathAt(path), static_cast<mode_t>(mode)));
 }
 
 long __syscall_mkdir(long path, long mode) { return __syscall_mkdirat(AT_FDCWD, path, mode); }
 
 long __syscall_unlinkat(long dir, long path, long flags) {
-  return Changing(Files().RemoveAt(static_cast<int>(dir), PathAt(path), (flags & AT_REMOVEDIR) != 0));
+  return Changing(
+      Files().RemoveAt(static_cast<int>(dir), PathAt(path), (flags & AT_REMOVEDIR) != 0));
 }
 
 long __syscall_unlink(long path) { return __syscall_unlinkat(AT_FDCWD, path, 0); }

@@ -207,7 +207,8 @@ bool StoreHistory::OpenFolder(const std::string& store, bool create, bool write_
         failed = true;
         break;
       }
-      if (write_record && !made) notice_ = MakeFailure(Step::kPathRewritten, folder + "/" + kPathFile);
+      if (write_record && !made)
+        notice_ = MakeFailure(Step::kPathRewritten, folder + "/" + kPathFile);
       found = recorded;
     }
     if (found == recorded) {
