@@ -20,7 +20,9 @@
 
   const views = document.createElement("section");
   views.id = "targets";
-  document.getElementById("stage").after(views);
+  // under the screen and the level beside it, so that on a narrow page
+  // the level, below the screen, is what scrolls away, not the targets
+  document.getElementById("play").after(views);
 
   let groups = [];     // the screen's targets as objedit named them
   let tiles = [];      // each target shown: { target, canvas, context }
