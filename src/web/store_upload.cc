@@ -10,7 +10,7 @@
 #include "screens/objedit_lines.h"
 #include "store/store.h"
 #include "store/store_reader.h"
-#include "tools/store_check.h"
+#include "store/store_check.h"
 
 namespace {
 
