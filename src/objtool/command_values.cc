@@ -67,3 +67,34 @@ std::string ShortStoreNote(const std::string& path, int integers) {
   return "objtool: note: only " + std::to_string(integers) + " of the " + std::to_string(kStoreIntegers) +
          " values of " + path + " can be read; the others are taken as 0 (see objtool check)\n";
 }
+
+int KindIndex(const std::string& name) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (name == kKindNames[kind]) return kind;
+  }
+  return -1;
+}
+
+bool ParseKind(const std::string& name, int* kind, std::string* error, bool all) {
+  *kind = KindIndex(name);
+  if (*kind >= 0) return true;
+  std::vector<std::string> known(kKindNames, kKindNames + kKindCount);
+  if (all) known.push_back("all");
+  *error = "unknown kind \"" + name + "\"" + DidYouMean(name, known) +
+           (all ? "; the kinds are wall, floor and player, or all for the three"
+                : "; the kinds are wall, floor and player");
+  return false;
+}
+
+bool KindOption(const CommandArgs& args, int* kind, std::string* error) {
+  return !args.Has("kind") || ParseKind(args.options.at("kind"), kind, error);
+}
+
+bool SavedStorePath(const CommandArgs& args, size_t index, std::string* path, std::string* error) {
+  if (args.positional.size() > index && args.positional[index] == "-") {
+    *error = "the store cannot be standard input (\"-\"); ./- names a file called -";
+    return false;
+  }
+  *path = StorePath(args, index);
+  return true;
+}

@@ -1,5 +1,6 @@
-// The values several objtool commands take alike: a colour, a scale, the
-// store a FILE argument names, and the store read as show reads it.
+// The values several objtool commands take alike: a colour, a scale, a
+// kind, the store a FILE argument names (and one a save can replace), and
+// the store read as show reads it.
 #pragma once
 
 #include <cstddef>
@@ -34,3 +35,19 @@ std::string ShortStoreNote(const std::string& path, int integers);
 // failure's line on io.err, when the store cannot be opened or read.
 bool ReadPictures(const std::string& path, ByteSource& in, StorePictures* pictures,
                   const Streams& io);
+
+// The index of a kind's name, or -1.
+int KindIndex(const std::string& name);
+
+// The kind `name` names; false with *error, which suggests the nearest name,
+// for none. With `all`, import's "all" is among the names.
+bool ParseKind(const std::string& name, int* kind, std::string* error, bool all = false);
+
+// The kind --kind names, or -1 without it; false with *error for a kind
+// that is none.
+bool KindOption(const CommandArgs& args, int* kind, std::string* error);
+
+// For the commands that save the store or keep its history (import,
+// history, restore): "-" would be standard input elsewhere, which no save
+// can replace and which has no history; false with *error then.
+bool SavedStorePath(const CommandArgs& args, size_t index, std::string* path, std::string* error);
