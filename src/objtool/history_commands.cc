@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/byte_source.h"
+#include "files/unique_fd.h"
 #include "objtool/objtool.h"
 #include "objtool/objtool_lines.h"
 #include "pictures/standard_colours.h"
@@ -29,23 +30,12 @@ int Fail(TextOut& err, const Failure& failure) {
   return kExitFailure;
 }
 
-// A descriptor closed when it goes out of scope.
-struct OpenFile {
-  int fd = -1;
-  OpenFile() = default;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 // Opens the store at `path` for reading when it is a regular file,
 // without waiting on a FIFO.
-bool OpenStoreFile(const std::string& path, OpenFile* file, Failure* failure) {
-  file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool OpenStoreFile(const std::string& path, UniqueFd* file, Failure* failure) {
+  file->reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
-  if (file->fd < 0 || fstat(file->fd, &st) != 0) {
+  if (file->get() < 0 || fstat(file->get(), &st) != 0) {
     *failure = MakeFailure(Step::kOpen, path, errno);
     return false;
   }
@@ -145,10 +135,10 @@ int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) 
     return kExitSuccess;
   }
   StorePictures now{};
-  OpenFile store;
+  UniqueFd store;
   Failure unread;
   const bool store_read =
-      OpenStoreFile(path, &store, &unread) && ReadPictures(store.fd, path, &now, &unread);
+      OpenStoreFile(path, &store, &unread) && ReadPictures(store.get(), path, &now, &unread);
   Failure error;
 
   // every row first, so that each column is as wide as its longest text
@@ -166,12 +156,11 @@ int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) 
     StorePictures pictures{};
     std::string difference = "unreadable";
     uint64_t problems = 0;
-    OpenFile entry;
-    entry.fd = history.OpenEntry(*it, &error);
-    if (entry.fd >= 0 && ReadPictures(entry.fd, history.PathOf(*it), &pictures, &error)) {
-      const bool same = store_read && SameBytes(entry.fd, store.fd);
+    UniqueFd entry(history.OpenEntry(*it, &error));
+    if (entry.get() >= 0 && ReadPictures(entry.get(), history.PathOf(*it), &pictures, &error)) {
+      const bool same = store_read && SameBytes(entry.get(), store.get());
       difference = Difference(*it, pictures, same, store_read ? nullptr : &unread, now);
-      problems = EntryProblems(entry.fd);
+      problems = EntryProblems(entry.get());
     }
     rows.push_back({&*it, ReasonText(*it), difference, problems});
     reason_width = std::max(reason_width, rows.back().reason.size());
@@ -230,16 +219,15 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   const std::string entry_path = history.PathOf(*entry);
   Failure failure;
   SaveReport report;
-  OpenFile file;
-  file.fd = history.OpenEntry(*entry, &failure);
-  if (file.fd < 0) return Fail(err, failure);
-  const uint64_t problems = EntryProblems(file.fd);
+  const UniqueFd file(history.OpenEntry(*entry, &failure));
+  if (file.get() < 0) return Fail(err, failure);
+  const uint64_t problems = EntryProblems(file.get());
   if (kind < 0) {
     // the whole store as it was, byte for byte
-    report = ReplaceStoreFrom(path, file.fd, settings);
+    report = ReplaceStoreFrom(path, file.get(), settings);
   } else {
     StorePictures pictures;
-    if (!ReadPictures(file.fd, entry_path, &pictures, &failure)) return Fail(err, failure);
+    if (!ReadPictures(file.get(), entry_path, &pictures, &failure)) return Fail(err, failure);
     report = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], settings);
   }
   err << objtool::SaveLines(report, true);
