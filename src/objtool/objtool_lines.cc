@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/save_lines.h"
 #include "store/store_paths.h"
 
 namespace objtool {
@@ -44,37 +45,18 @@ std::string UsageLine(const std::string& command, const std::string& what) {
 
 std::string SaveLines(const SaveReport& report, bool restore) {
   const std::string& store = report.store;
-  if (!report.saved()) {
-    const Failure& failure = *report.failure;
-    std::string line = restore ? "objtool: " + ShownPath(store) + ": not restored: " + PathAndReason(failure, store)
-                               : "objtool: " + PathAndReason(failure);
-    if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
-    if (restore && NoSaveReplaces(failure)) line += "; the restore works" + OnceMovedAside(store);
-    if (!report.picture_entry.empty()) {
-      line += std::string(report.kept_all ? "; the pictures are" : "; the picture is") +
-              " kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
-    } else if (report.picture_failure) {
-      line += std::string(report.kept_all ? "; the pictures" : "; the picture") +
-              " could not be kept either: " +
-              PathAndReason(*report.picture_failure, failure.path);
-    }
-    return line + "\n";
+  const std::string pictures = report.kept_all ? "the pictures" : "the picture";
+  FailedSaveWords words;
+  if (restore) {
+    words.opening = ShownPath(store) + ": not restored: ";
+    words.named = store;
+    if (!report.saved() && NoSaveReplaces(*report.failure))
+      words.works = "; the restore works" + OnceMovedAside(store);
   }
+  words.kept = "; " + pictures + (report.kept_all ? " are" : " is") + " kept in the history: ";
+  words.not_kept = "; " + pictures + " could not be kept either: ";
   std::string lines;
-  if (report.history_failure) {
-    lines += "objtool: " + ShownPath(store) + ": the old store was not kept in its history: " +
-             PathAndReason(*report.history_failure, store) + "\n";
-  }
-  if (report.dropped_line > 0) {
-    lines += "objtool: " + ShownPath(store) + ": reading stopped at line " +
-             std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store" +
-             (report.old_entry.empty() ? std::string()
-                                       : "; " + RestoreCommand(store, report.old_entry) +
-                                             " gives the old store back") +
-             "\n";
-  }
+  for (const std::string& line : SaveReportLines("objtool", report, words)) lines += line + "\n";
   return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/objedit_lines.h"
 
+#include "store/save_lines.h"
 #include "store/store_paths.h"
 
 std::string NoteLine(const std::string& what) { return "objedit: note: " + what; }
@@ -9,33 +10,14 @@ std::string WaitingLine(const std::string& store) {
 }
 
 std::string SaveMessage(const SaveReport& report) {
-  const std::string& store = report.store;
-  if (!report.saved()) {
-    const Failure& failure = *report.failure;
-    std::string line = "objedit: could not save the picture: " + PathAndReason(failure);
-    if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
-    if (!report.picture_entry.empty()) {
-      line += "; it is kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
-    } else if (report.picture_failure) {
-      line += "; it could not be kept in the history either: " +
-              PathAndReason(*report.picture_failure, failure.path);
-    }
-    return line;
-  }
+  // "could not save the picture" names it, so the rest says "it"
+  FailedSaveWords words;
+  words.opening = "could not save the picture: ";
+  words.kept = "; it is kept in the history: ";
+  words.not_kept = "; it could not be kept in the history either: ";
   std::string lines;
-  if (report.history_failure) {
-    lines += "objedit: " + ShownPath(store) + ": the old store was not kept in its history: " +
-             PathAndReason(*report.history_failure, store);
-  }
-  if (report.dropped_line > 0) {
-    if (!lines.empty()) lines += "\n";
-    lines += "objedit: " + ShownPath(store) + ": reading stopped at line " +
-             std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store";
-    if (!report.old_entry.empty())
-      lines += "; " + RestoreCommandFor(report.old_entry, store) + " gives the old store back";
-  }
+  for (const std::string& line : SaveReportLines("objedit", report, words))
+    lines += (lines.empty() ? "" : "\n") + line;
   return lines;
 }
 
