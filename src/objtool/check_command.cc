@@ -4,7 +4,7 @@
 
 #include "files/byte_source.h"
 #include "objtool/command_values.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "store/store.h"
 #include "store/store_check.h"
 

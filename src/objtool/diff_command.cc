@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "objtool/colour_option.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "objtool/objtool_lines.h"
 #include "pictures/picture_compare.h"
 #include "pictures/standard_colours.h"

@@ -11,7 +11,7 @@
 
 #include "files/byte_source.h"
 #include "files/unique_fd.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "objtool/objtool_lines.h"
 #include "pictures/standard_colours.h"
 #include "store/store.h"

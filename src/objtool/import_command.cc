@@ -1,7 +1,7 @@
 #include "objtool/import_command.h"
 
 #include "objtool/command_values.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "objtool/objtool_lines.h"
 #include "pictures/picture_import.h"
 #include "store/store.h"

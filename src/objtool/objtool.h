@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "objedit_version.h"
-
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;  // also: check found problems
-constexpr int kExitUsage = 2;    // also: check could not read the store
+#include "objtool/exit_status.h"
 
 constexpr const char* kObjtoolVersion = "objtool (objedit) " OBJEDIT_VERSION;
 

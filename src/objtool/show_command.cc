@@ -5,7 +5,7 @@
 #include "files/byte_source.h"
 #include "objtool/colour_option.h"
 #include "objtool/command_values.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "pictures/picture_text.h"
 #include "pictures/standard_colours.h"
 #include "store/store.h"

@@ -11,7 +11,7 @@
 
 #include "files/byte_source.h"
 #include "files/replace_file.h"
-#include "objtool/objtool.h"
+#include "objtool/exit_status.h"
 #include "store/store.h"
 #include "store/store_in_git.h"
 #include "store/store_paths.h"

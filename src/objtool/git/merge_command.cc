@@ -10,8 +10,8 @@
 #include "files/replace_file.h"
 
 #include "objtool/colour_option.h"
+#include "objtool/exit_status.h"
 #include "objtool/git/git_operation.h"
-#include "objtool/objtool.h"
 #include "objtool/objtool_lines.h"
 #include "pictures/picture_compare.h"
 #include "pictures/standard_colours.h"
