@@ -67,8 +67,9 @@ constexpr const char* kHelpHelp =
     "Shows what objtool --help shows, or with a COMMAND what objtool COMMAND\n"
     "--help shows.\n";
 
-// ---------------------------------------------------------------- commands
+// ---------------------------------------------------------------- the table
 
+// the options several commands take alike
 const OptionSpec kKindOption{"kind", 'k', true};
 const OptionSpec kScaleOption{"scale", 's', true};
 const OptionSpec kPlainOption{"plain", 'p', false};
