@@ -125,7 +125,7 @@ std::string Difference(const HistoryEntry& entry, const StorePictures& pictures,
 
 }  // namespace
 
-int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) {
+int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err, bool titled) {
   StoreHistory history;
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
@@ -168,8 +168,10 @@ int RunHistory(const std::string& path, bool plain, TextOut& out, TextOut& err) 
   }
 
   // quoted as the hints are: a name that holds a newline stays on its line
-  out << "History of " << ShellWord(canonical) << ", newest first, in "
-      << ShellWord(history.folder()) << ":\n";
+  if (titled) {
+    out << "History of " << ShellWord(canonical) << ", newest first, in "
+        << ShellWord(history.folder()) << ":\n";
+  }
   int index = 0;
   for (Row& row : rows) {
     ++index;

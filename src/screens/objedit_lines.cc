@@ -1,5 +1,6 @@
 #include "screens/objedit_lines.h"
 
+#include "screens/objedit_hints.h"
 #include "store/save_lines.h"
 #include "store/store_paths.h"
 
@@ -15,6 +16,7 @@ std::string SaveMessage(const SaveReport& report) {
   words.opening = "could not save the picture: ";
   words.kept = "; it is kept in the history: ";
   words.not_kept = "; it could not be kept in the history either: ";
+  words.put_back = PutBackHint;
   std::string lines;
   for (const std::string& line : SaveReportLines("objedit", report, words))
     lines += (lines.empty() ? "" : "\n") + line;
@@ -27,16 +29,15 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
     return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
   // without the entry's name, the listing that shows it
   if (entry.empty()) {
-    return "objedit: the picture was not saved; it is kept in the history: objtool history" +
-           StoreArgument(store) + " lists it";
+    return "objedit: the picture was not saved; it is kept in the history: " + ListingHint(store) +
+           " lists it";
   }
-  const std::string restore = RestoreCommandFor(entry, store);
   if (kind >= 0 && kind < kKindCount) {
     return std::string("objedit: the picture was not saved; it is kept in the history as the ") +
-           kKindNames[kind] + ": " + restore + " puts it back";
+           kKindNames[kind] + ": " + PutBackHint(entry, store) + " puts it back";
   }
-  return "objedit: the picture was not saved; it is kept in the history: " + restore +
-         " --kind KIND puts it back";
+  return "objedit: the picture was not saved; it is kept in the history: " +
+         PutBackAsKindHint(entry, store) + " puts it back";
 }
 
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,

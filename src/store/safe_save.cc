@@ -272,7 +272,9 @@ SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectIm
   const auto make_text = [&](const StorePictures& old) {
     StorePictures pictures = old;
     pictures[static_cast<int>(kind)] = picture;
-    return StoreText(pictures);
+    std::string text = StoreText(pictures);
+    HoldWorkInProgress(text.data(), text.size());
+    return text;
   };
   return Save(path, make_text, settings);
 }

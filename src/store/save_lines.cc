@@ -13,7 +13,9 @@ std::vector<std::string> SaveReportLines(const std::string& program, const SaveR
       line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
     line += words.works;
     if (!report.picture_entry.empty()) {
-      line += words.kept + RestoreHintAfter(failure, report.picture_entry, store);
+      // a store no save replaces (a FIFO) takes the entry back once it is moved aside
+      line += words.kept + words.put_back(report.picture_entry, store);
+      if (NoSaveReplaces(failure)) line += " works" + OnceMovedAside(store);
     } else if (report.picture_failure) {
       line += words.not_kept + PathAndReason(*report.picture_failure, failure.path);
     }
@@ -29,7 +31,7 @@ std::vector<std::string> SaveReportLines(const std::string& program, const SaveR
                        std::to_string(report.dropped_line) +
                        ", so the text from there on is not in the saved store";
     if (!report.old_entry.empty())
-      line += "; " + RestoreCommandFor(report.old_entry, store) + " gives the old store back";
+      line += "; " + words.put_back(report.old_entry, store) + " gives the old store back";
     lines.push_back(line);
   }
   return lines;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/store_paths.h"
 
 // The words around the facts of a failed save's one line.
 struct FailedSaveWords {
@@ -25,6 +26,10 @@ struct FailedSaveWords {
   // before why the unsaved picture could not be kept either: "; it could
   // not be kept in the history either: "
   std::string not_kept;
+  // what puts an entry of the store's history back, in the words of the
+  // place the program runs in: objtool's restore command on a console,
+  // the page's own controls in a browser
+  std::string (*put_back)(const std::string& entry, const std::string& store) = RestoreCommandFor;
 };
 
 // What the save of `report` did, as `program`'s lines, without their ends

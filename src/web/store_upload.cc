@@ -39,7 +39,15 @@ struct RemovedAtEnd {
 // numbers on a line, …), and the notes are told; a file it reads no value
 // from is not a store; one it reads only in part would lose pictures, and
 // is refused with the problem where the reading stops.
-page_requests::Reply OpenChosenStore(const std::string& file, const std::string& name) {
+page_requests::Reply OpenChosenStore(const std::string& file, uint64_t size,
+                                     const std::string& name) {
+  if (size > kLargestUpload) {
+    const uint64_t mb = 1 << 20;
+    return {false, "objedit: cannot open " + name + ": not a store, at " +
+                       std::to_string((size + mb - 1) / mb) + " MB: a store is never larger than " +
+                       std::to_string(kLargestUpload / mb) + " MB, and the page reads no larger file"};
+  }
+  if (file.empty()) return {false, "objedit: the page's upload of " + name + " lent no file"};
   const RemovedAtEnd removed{file};
   const UniqueFd upload(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   const std::string failed = "objedit: the upload of " + name + " failed: ";
