@@ -1,6 +1,7 @@
 #include "screens/objedit_lines.h"
 
 #include "screens/objedit_hints.h"
+#include "store/save_lines.h"
 #include "store/store_paths.h"
 
 std::string NoteLine(const std::string& what) { return "objedit: note: " + what; }
@@ -10,35 +11,15 @@ std::string WaitingLine(const std::string& store) {
 }
 
 std::string SaveMessage(const SaveReport& report) {
-  const std::string& store = report.store;
-  if (!report.saved()) {
-    const Failure& failure = *report.failure;
-    std::string line = "objedit: could not save the picture: " + PathAndReason(failure);
-    if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
-    if (!report.picture_entry.empty()) {
-      // a store no save replaces (a FIFO) takes the entry back once it is moved aside
-      line += "; it is kept in the history: " + PutBackHint(report.picture_entry, store);
-      if (NoSaveReplaces(failure)) line += " works" + OnceMovedAside(store);
-    } else if (report.picture_failure) {
-      line += "; it could not be kept in the history either: " +
-              PathAndReason(*report.picture_failure, failure.path);
-    }
-    return line;
-  }
+  // "could not save the picture" names it, so the rest says "it"
+  FailedSaveWords words;
+  words.opening = "could not save the picture: ";
+  words.kept = "; it is kept in the history: ";
+  words.not_kept = "; it could not be kept in the history either: ";
+  words.put_back = PutBackHint;
   std::string lines;
-  if (report.history_failure) {
-    lines += "objedit: " + ShownPath(store) + ": the old store was not kept in its history: " +
-             PathAndReason(*report.history_failure, store);
-  }
-  if (report.dropped_line > 0) {
-    if (!lines.empty()) lines += "\n";
-    lines += "objedit: " + ShownPath(store) + ": reading stopped at line " +
-             std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store";
-    if (!report.old_entry.empty())
-      lines += "; " + PutBackHint(report.old_entry, store) + " gives the old store back";
-  }
+  for (const std::string& line : SaveReportLines("objedit", report, words))
+    lines += (lines.empty() ? "" : "\n") + line;
   return lines;
 }
 

@@ -26,7 +26,7 @@
 #include "image/palette_colours.h"
 #include "store/store.h"
 #include "store/store_paths.h"
-#include "tools/level_pictures.h"
+#include "pictures/level_pictures.h"
 
 namespace {
 

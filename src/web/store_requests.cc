@@ -13,7 +13,7 @@
 #include "files/byte_source.h"
 #include "store/store.h"
 #include "store/store_reader.h"
-#include "tools/history_commands.h"
+#include "objtool/history_commands.h"
 #include "web/store_upload.h"
 
 namespace {

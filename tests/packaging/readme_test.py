@@ -4,7 +4,9 @@
 Every `make TARGET` and every scripts/NAME that the documents name exists:
 the target as a rule of SOURCE/Makefile, the script as an executable file in
 SOURCE/scripts. Every relative link of a document leads to a file, and its
-#anchor, if any, to a heading of that file. The documents are README.md and
+#anchor, if any, to a heading of that file; every path under src/, tests/,
+bench/ or packaging/ that its code names is there (a glob may stand for
+several), but in a log, which tells what was. The documents are README.md and
 every docs/*.md unless named, and README.md links every guide under docs/.
 A table of small texts first checks how names and links are found
 (commands in code only, never "make" in prose or in a list of packages);
@@ -78,6 +80,16 @@ def named(text):
     for found in SCRIPT.finditer(text):
         names.append(("script", found.group(1).rstrip(".-"), text.count("\n", 0, found.start()) + 1))
     return names
+
+
+# a path of the source tree in code, a glob allowed
+SOURCE_PATH = re.compile(r"(?<![\w/.$-])((?:src|tests|bench|packaging)/[\w./*-]*[\w*])")
+
+
+def source_paths(text):
+    """(line, path) for each path of the source tree that a text's code names."""
+    return [(line, found.group(1))
+            for line, code in code_pieces(text) for found in SOURCE_PATH.finditer(code)]
 
 
 # a link or an image, [text](target) or ![text](target), outside code
@@ -162,6 +174,15 @@ LINK_CASES = [
     ("links in code are not links", "`[a](b.md)`\n```\n[c](d.md)\n```\n[e](#f)", [(5, "#f")]),
 ]
 
+PATH_CASES = [
+    # (what, text, paths found)
+    ("paths in code, a glob, a sentence's full stop",
+     "`src/web/level_view.cc` and `src/files/memory_files*`; see `tests/display/`.",
+     [(1, "src/web/level_view.cc"), (1, "src/files/memory_files*"), (1, "tests/display")]),
+    ("prose, a build folder and a path inside another",
+     "src/a.cc in prose, `build/src/x`, `build-web/site/`, `$ROOT/src/y`", []),
+]
+
 ANCHOR_CASES = [
     ("## The store in git: diffs you can read, merges that keep every cell",
      "the-store-in-git-diffs-you-can-read-merges-that-keep-every-cell"),
@@ -189,6 +210,9 @@ def check_finding():
     for what, text, expected in LINK_CASES:
         if links(text) != expected:
             failures.append("%s: found links %s, expected %s" % (what, links(text), expected))
+    for what, text, expected in PATH_CASES:
+        if source_paths(text) != expected:
+            failures.append("%s: found paths %s, expected %s" % (what, source_paths(text), expected))
     for heading, expected in ANCHOR_CASES:
         if anchors(heading) != {expected}:
             failures.append("%r: anchors %s, expected %s" % (heading, anchors(heading), expected))
@@ -212,6 +236,10 @@ def check_documents(source, documents):
             text = f.read()
         names = named(text)
         failures += check_links(source, document, text)
+        if not document.endswith("-log.md"):
+            failures += ["%s:%d: %s: no such file or folder" % (document, line, path)
+                         for line, path in source_paths(text)
+                         if not glob.glob(os.path.join(source, path))]
         if not any(kind == "make" for kind, _, _ in names):
             failures.append("%s: names no make target at all" % document)
         for kind, name, line in names:
