@@ -34,7 +34,7 @@ class ReferenceScreen {
     foreground_ = static_cast<uint8_t>(foreground);
   }
 
-  // Does what one line of the console's call log (SetConsoleRecorder) says;
+  // Does what one line of the console's call log (SetCallLog) says;
   // false for a line it does not know. Calls that draw nothing are skipped.
   bool Replay(const std::string& line);
 

@@ -1,4 +1,4 @@
-// The console core: the one 640 x 480 screen of palette indices, every
+// The screen core: the one 640 x 480 screen of palette indices, every
 // drawing operation over it with clipping in one place, and the mouse and
 // key state. Where the screen is shown is the linked backend's business.
 #include <cstdarg>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "display/backend.h"
-#include "display/console_recorder.h"
+#include "display/call_log.h"
 #include "display/stop_signals.h"
 #include "display/vga.h"
 
@@ -358,9 +358,9 @@ void DrawGlyph(int x, int y, unsigned char code) {
 
 }  // namespace
 
-void SetConsoleRecorder(std::string* log) { g_recorder = log; }
+void SetCallLog(std::string* log) { g_recorder = log; }
 
-const uint8_t* ConsoleScreen() { return g_screen; }
+const uint8_t* ScreenPixels() { return g_screen; }
 
 // ---------------------------------------------------------------- modes
 
@@ -393,11 +393,11 @@ int vga_setmode(int mode) {
   return 0;
 }
 
-bool ConsoleLost() { return g_lost; }
+bool ScreenLost() { return g_lost; }
 
-int ConsoleStopSignal() { return StopSignal(); }
+int ScreenStopSignal() { return StopSignal(); }
 
-const std::string& ConsoleFailure() { return g_failure; }
+const std::string& ScreenFailure() { return g_failure; }
 
 void backend::ReportFailure(const std::string& reason) {
   // the first failure is the one to tell; the ones it causes add nothing
