@@ -1,9 +1,12 @@
 // The bounds of the pixels changed since the last present, so that the
-// window shows again only that part of the screen.
+// window shows again only that part of the screen. For the screen core
+// alone (see pixel_runs.h): internal linkage.
 #pragma once
 
 #include "display/backend.h"
 #include "display/vga.h"
+
+namespace {
 
 class ChangedArea {
  public:
@@ -47,3 +50,5 @@ class ChangedArea {
   int bottom_ = -1;
   bool added_ = false;
 };
+
+}  // namespace

@@ -2,6 +2,10 @@
 // the screen core's 640 x 480 screen, each adding to the changed area what
 // it really changed. The core clips; every pixel given here is on the
 // screen, which has seven bytes to spare after its last row.
+//
+// Only the screen core includes this file, and everything here has internal
+// linkage, as the core's own statics had: the compiler sees every call and
+// specialises the kernels for the one screen.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include "display/vga.h"
 
 namespace pixel_runs {
+namespace {
 
 // The same pixels and the same changed area as plotting one pixel at a time:
 // the changed area is a bounding box, so adding the first and the last pixel
@@ -54,7 +59,7 @@ struct LeadingBytes {
     }
   }
 };
-extern const LeadingBytes kLeadingBytes;
+const LeadingBytes kLeadingBytes;
 
 // The pixels x1..x2 (on the screen, x1 <= x2 < x1 + 8) of rows y1..y2 (on
 // the screen) in one colour, one word a row: a cell, a short line. The
@@ -85,8 +90,37 @@ inline __attribute__((always_inline)) void FillNarrowRows(uint8_t* screen, Chang
 // The same for rows of more than eight pixels. Each row is compared from
 // its ends inwards to the first and the last word that change, and only
 // the words from one to the other are written.
-void FillWideRows(uint8_t* screen, ChangedArea& changed, int x1, int x2, int y1, int y2,
-                  uint8_t colour);
+inline __attribute__((noinline)) void FillWideRows(uint8_t* screen, ChangedArea& changed, int x1,
+                                                   int x2, int y1, int y2, uint8_t colour) {
+  const uint64_t word = kEveryByte * colour;
+  const int words = (x2 - x1) / 8 + 1;  // the last one masked
+  const uint64_t last_mask = kLeadingBytes.of[x2 - (x1 + 8 * (words - 1)) + 1];
+  int left = kScreenWidth, right = -1, top = 0, bottom = 0;
+  uint8_t* row = screen + y1 * kScreenWidth + x1;
+  for (int y = y1; y <= y2; ++y, row += kScreenWidth) {
+    auto differs = [&](int w) {
+      return (Load8(row + 8 * w) ^ word) & (w == words - 1 ? last_mask : ~uint64_t{0});
+    };
+    int first = 0;
+    while (first < words && !differs(first)) ++first;
+    if (first == words) continue;
+    int last = words - 1;
+    while (!differs(last)) --last;
+    const int first_x = x1 + 8 * first + FirstNonZeroByte(differs(first));
+    const int last_x = x1 + 8 * last + LastNonZeroByte(differs(last));
+    for (int w = first; w <= last; ++w) {
+      if (w == words - 1)
+        Store8(row + 8 * w, Load8(row + 8 * w) ^ differs(w));
+      else
+        Store8(row + 8 * w, word);
+    }
+    if (right < 0) top = y;
+    bottom = y;
+    if (first_x < left) left = first_x;
+    if (last_x > right) right = last_x;
+  }
+  if (right >= 0) changed.Add(left, top, right, bottom);
+}
 
 // The pixels x1..x2 (on the screen, x1 <= x2) of rows y1..y2 (on the
 // screen) in one colour, eight at a time, top to bottom.
@@ -131,7 +165,7 @@ struct InkMasks {
     }
   }
 };
-extern const InkMasks kInkMasks;
+const InkMasks kInkMasks;
 
 // Eight pixels of row y from x (all on the screen): the glyph row's ink in
 // the foreground, the rest in the background unless `masked` keeps it.
@@ -148,4 +182,5 @@ inline void WriteGlyphRow(uint8_t* screen, ChangedArea& changed, int x, int y, u
 }
 
 
+}  // namespace
 }  // namespace pixel_runs
