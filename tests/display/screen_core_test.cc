@@ -229,7 +229,7 @@ TEST_F(ScreenCore, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {
   }
 }
 
-TEST(ConsoleOpen, AScreenThatCannotOpenIsAValueWithItsReason) {
+TEST(ScreenCoreOpen, AScreenThatCannotOpenIsAValueWithItsReason) {
   vga_setmode(kTextMode);
   headless::RefuseNextOpen("no display here");
   EXPECT_EQ(vga_setmode(kGraphicsMode), -1);

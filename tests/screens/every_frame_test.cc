@@ -1,6 +1,6 @@
 // A long session through all four screens, followed pass by pass: after
 // every pass and at every present, the screen the core drew must equal the
-// one the slow reference draws from the same console calls, each present
+// one the slow reference draws from the same calls, each present
 // must show exactly the bounds of what changed since the one before, and a
 // window may wait exactly where nothing changed and everything is shown.
 // So the fast primitives change no pixel, no drawing order's effect and no
@@ -162,7 +162,7 @@ class FrameChecker {
   int presents() const { return presents_; }
 
  private:
-  // every console call made since the last check, drawn by the reference
+  // every call made since the last check, drawn by the reference
   void CatchUp() {
     size_t end;
     while ((end = calls_.find('\n', replayed_)) != std::string::npos) {
