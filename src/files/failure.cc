@@ -1,5 +1,7 @@
 #include "files/failure.h"
 
+#include "files/file_system.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -88,6 +90,11 @@ std::string Reason(const Failure& failure) {
   }
   std::string text = StepText(failure.step);
   if (failure.step == Step::kWait) return text + " " + failure.detail;
+  // where the flush reaches no disk, what it reaches says it, errno after
+  if (failure.step == Step::kFlush || failure.step == Step::kFlushFolder) {
+    const char* words = FlushFailureWords(failure.step == Step::kFlushFolder, failure.error);
+    if (words) return std::string(words) + " (" + std::strerror(failure.error) + ")";
+  }
   if (failure.step == Step::kTerminal && failure.path.empty()) return "standard output " + text;
   if (text.empty() && failure.error == 0) text = failure.step == Step::kOpen ? "could not open"
                                                                              : "could not write";

@@ -3,6 +3,7 @@
 // its storage). Exactly one implementation is linked.
 #pragma once
 
+#include <stddef.h>
 #include <sys/types.h>
 
 // Renames `from` to `to` in the open folder `dir` only where no file is
@@ -36,3 +37,18 @@ void UnlockFolder(int dir);
 // machine's): 0, or -1 with errno. On Linux the kernel keeps it already;
 // the browser keeps only what is written to its storage.
 int OutliveProgram(int dir);
+
+// Hands over the store text of the work in progress (`size` bytes: the
+// picture being edited, alone in all three places, or the store a save is
+// about to write) before it is written anywhere, for a platform whose
+// files outlive the program only once its storage takes them: the browser
+// holds it in the page, which offers it for download whenever the storage
+// cannot keep it. On Linux the files themselves are the copy: nothing.
+void HoldWorkInProgress(const char* text, size_t size);
+
+// What a failure of FlushFile (`folder` false) or of FlushFolder or
+// OutliveProgram (`folder` true) with errno `error` means where objedit
+// runs, in words, without a path: the disk's on Linux, the browser's
+// storage in the browser. Null where the failure's own step and errno
+// say it (Linux).
+const char* FlushFailureWords(bool folder, int error);

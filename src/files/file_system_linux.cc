@@ -42,3 +42,7 @@ int FlushFile(int fd) { return fsync(fd); }
 int FlushFolder(int dir) { return fsync(dir); }
 
 int OutliveProgram(int) { return 0; }
+
+void HoldWorkInProgress(const char*, size_t) {}
+
+const char* FlushFailureWords(bool, int) { return nullptr; }

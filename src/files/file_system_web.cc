@@ -25,6 +25,7 @@ namespace {
 // The codes of the storage module.
 constexpr int kStored = 0;
 constexpr int kStorageFull = 1;
+constexpr int kStorageSilent = 3;  // no answer in time, or out of reach since
 
 // Writes this tab's changes to the browser's storage: kStored once they
 // are there (flushed to the disk when `durable`), else a failure code.
@@ -36,7 +37,8 @@ EM_ASYNC_JS(int, WriteToStorage, (int durable), {
 
 // The lock of the store's folder, one for the page's origin (its tabs
 // share one home folder): 1 once taken and what other tabs stored read in,
-// 0 while another tab holds it, -1 when the storage could not be read.
+// 0 while another tab holds it, -1 when the storage could not be read
+// (but is within reach: out of reach, the tab's memory is all there is).
 // Held until ReleaseLock.
 EM_ASYNC_JS(int, TakeLock, (), {
   if (!navigator.locks) return 1;
@@ -52,7 +54,9 @@ EM_ASYNC_JS(int, TakeLock, (), {
   });
   if (!taken) return 0;
   if (!Module.objeditStorage) return 1;
-  if (await Module.objeditStorage.load() == 0) return 1;
+  // a storage out of reach holds nothing newer than this tab's memory:
+  // the save goes on there, and its flush says that it did not reach it
+  if (await Module.objeditStorage.load() == 0 || Module.objeditStorage.unreachable) return 1;
   Module.objeditReleaseLock();
   Module.objeditReleaseLock = null;
   return -1;
@@ -63,10 +67,15 @@ EM_JS(void, ReleaseLock, (), {
   Module.objeditReleaseLock = null;
 });
 
+// The bytes copied into the page, which keeps the newest.
+EM_JS(void, HoldInPage, (const char* text, size_t size), {
+  if (Module.objeditStorage) Module.objeditStorage.holdPicture(HEAPU8.slice(text, text + size));
+});
+
 int Store(bool durable) {
   const int stored = WriteToStorage(durable ? 1 : 0);
   if (stored == kStored) return 0;
-  errno = stored == kStorageFull ? ENOSPC : EIO;
+  errno = stored == kStorageFull ? ENOSPC : stored == kStorageSilent ? ETIMEDOUT : EIO;
   return -1;
 }
 
@@ -100,3 +109,12 @@ int FlushFile(int) { return Store(true); }
 int FlushFolder(int) { return Store(true); }
 
 int OutliveProgram(int) { return Store(false); }
+
+void HoldWorkInProgress(const char* text, size_t size) { HoldInPage(text, size); }
+
+// The storage's failures as Store() gives them.
+const char* FlushFailureWords(bool, int error) {
+  if (error == ENOSPC) return "the browser's storage for this page is full";
+  if (error == ETIMEDOUT) return "the browser's storage did not answer";
+  return "the browser's storage refused it";
+}

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/files_changed.h"
 #include "files/memory_files.h"
 
 namespace {
@@ -26,6 +27,17 @@ MemoryFiles& Files() {
   static const bool made = files.MakeFolders("/tmp", 01777) == 0;
   (void)made;
   return files;
+}
+
+// FilesChanged's count: every call that may change the files goes through
+// Changing, whatever it answers (a failed one counts too, which costs a
+// reader one look more and never one less).
+uint64_t g_changes = 0;
+
+template <typename Result>
+Result Changing(Result result) {
+  ++g_changes;
+  return result;
 }
 
 bool IsStandardStream(int fd) { return fd >= 0 && fd < MemoryFiles::kFirstDescriptor; }
@@ -81,7 +93,9 @@ extern "C" {
 // `rest`: the mode, when `flags` create
 long OpenWith(long dir, long path, long flags, va_list rest) {
   const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(rest, int)) : 0;
-  return Files().Open(static_cast<int>(dir), PathAt(path), static_cast<int>(flags), mode);
+  const int fd = Files().Open(static_cast<int>(dir), PathAt(path), static_cast<int>(flags), mode);
+  // a file made or emptied (one opened only to write changes at its write)
+  return (flags & (O_CREAT | O_TRUNC)) ? Changing(fd) : fd;
 }
 
 long __syscall_openat(long dir, long path, long flags, ...) {
@@ -117,7 +131,7 @@ long __syscall_lstat64(long path, long st) { return __syscall_stat64(path, st); 
 long __syscall_ftruncate64(long fd, long low, long high) {
   const off_t length = static_cast<off_t>((static_cast<unsigned long long>(high) << 32) |
                                           static_cast<unsigned long>(low));
-  return Files().Truncate(static_cast<int>(fd), length);
+  return Changing(Files().Truncate(static_cast<int>(fd), length));
 }
 
 long __syscall_getdents64(long fd, long records, long size) {
@@ -126,20 +140,22 @@ long __syscall_getdents64(long fd, long records, long size) {
 }
 
 long __syscall_mkdirat(long dir, long path, long mode) {
-  return Files().MakeFolderAt(static_cast<int>(dir), PathAt(path), static_cast<mode_t>(mode));
+  return Changing(
+      Files().MakeFolderAt(static_cast<int>(dir), PathAt(path), static_cast<mode_t>(mode)));
 }
 
 long __syscall_mkdir(long path, long mode) { return __syscall_mkdirat(AT_FDCWD, path, mode); }
 
 long __syscall_unlinkat(long dir, long path, long flags) {
-  return Files().RemoveAt(static_cast<int>(dir), PathAt(path), (flags & AT_REMOVEDIR) != 0);
+  return Changing(
+      Files().RemoveAt(static_cast<int>(dir), PathAt(path), (flags & AT_REMOVEDIR) != 0));
 }
 
 long __syscall_unlink(long path) { return __syscall_unlinkat(AT_FDCWD, path, 0); }
 
 long __syscall_renameat(long from_dir, long from, long to_dir, long to) {
-  return Files().RenameAt(static_cast<int>(from_dir), PathAt(from), static_cast<int>(to_dir),
-                          PathAt(to));
+  return Changing(Files().RenameAt(static_cast<int>(from_dir), PathAt(from),
+                                   static_cast<int>(to_dir), PathAt(to)));
 }
 
 long __syscall_faccessat(long dir, long path, long mode, long) {
@@ -147,11 +163,11 @@ long __syscall_faccessat(long dir, long path, long mode, long) {
 }
 
 long __syscall_chmod(long path, long mode) {
-  return Files().ChangeModeAt(AT_FDCWD, PathAt(path), static_cast<mode_t>(mode));
+  return Changing(Files().ChangeModeAt(AT_FDCWD, PathAt(path), static_cast<mode_t>(mode)));
 }
 
 long __syscall_fchmod(long fd, long mode) {
-  return Files().ChangeMode(static_cast<int>(fd), static_cast<mode_t>(mode));
+  return Changing(Files().ChangeMode(static_cast<int>(fd), static_cast<mode_t>(mode)));
 }
 
 // one user: an owner can only stay as it is
@@ -223,7 +239,7 @@ __wasi_errno_t __wasi_fd_write(__wasi_fd_t fd, const __wasi_ciovec_t* pieces, si
       continue;
     }
     if (IsStandardStream(descriptor)) return EBADF;
-    const ssize_t n = Files().Write(descriptor, pieces[i].buf, pieces[i].buf_len);
+    const ssize_t n = Changing(Files().Write(descriptor, pieces[i].buf, pieces[i].buf_len));
     if (n < 0) return static_cast<__wasi_errno_t>(-n);
     total += static_cast<size_t>(n);
   }
@@ -320,20 +336,22 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* MemoryFilesBytes(const char* path, siz
 }
 
 EMSCRIPTEN_KEEPALIVE int MemoryFilesMakeFolders(const char* path, int mode) {
-  return Files().MakeFolders(path, static_cast<mode_t>(mode));
+  return Changing(Files().MakeFolders(path, static_cast<mode_t>(mode)));
 }
 
 EMSCRIPTEN_KEEPALIVE int MemoryFilesPut(const char* path, int mode, const void* bytes, size_t size) {
-  return Files().PutFile(path, static_cast<mode_t>(mode), bytes, size);
+  return Changing(Files().PutFile(path, static_cast<mode_t>(mode), bytes, size));
 }
 
 // The page's bytes `id`, `size` of them, as a read-only file at `path`.
 EMSCRIPTEN_KEEPALIVE int MemoryFilesLend(const char* path, double size, int id) {
-  return Files().PutLent(path, static_cast<off_t>(size), id, &kPage);
+  return Changing(Files().PutLent(path, static_cast<off_t>(size), id, &kPage));
 }
 
 EMSCRIPTEN_KEEPALIVE int MemoryFilesRemove(const char* path) {
-  return Files().RemoveAt(AT_FDCWD, path, false);
+  return Changing(Files().RemoveAt(AT_FDCWD, path, false));
 }
 
 }  // extern "C"
+
+uint64_t FilesChanged() { return g_changes; }

@@ -7,6 +7,7 @@
 #include "display/button.h"
 #include "display/pointer.h"
 #include "display/primitives.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "store/store.h"
 #include "store/unsaved_picture.h"
@@ -77,6 +78,17 @@ void DrawCanvas(const ObjectImage& picture) {
                  picture[CellIndex(c, r)]);
 }
 
+// What a finger must hit: the palette and the canvas's cells (a function
+// of its own, outside Making's loop: targets.h).
+__attribute__((noinline)) void NameTargets(const Button (&palette)[kPaletteSize]) {
+  TargetGroup colours("colours");
+  for (const Button& button : palette) colours.Add(TargetOf(button));
+  TargetGroup grid("grid");
+  grid.Add(MakeTarget("the picture's grid", kCanvasX, kCanvasY, kCanvasX2, kCanvasY2, kImageColumns,
+                      kImageRows));
+  SetTargets({colours, grid});
+}
+
 }  // namespace
 
 Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
@@ -113,6 +125,7 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
     kept = picture;
   };
   DrawCanvas(picture);
+  NameTargets(palette);
 
   for (;;) {
     if (mouse_update()) {

@@ -1,6 +1,10 @@
 #include "screens/main_menu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "display/pointer.h"
+#include "display/targets.h"
 #include "display/vga.h"
 
 namespace {
@@ -38,6 +42,20 @@ void WriteEntries(int X, int Y) {
   }
 }
 
+// The entries as the targets a finger must hit: each its hot box and its
+// text's character cells together, since "Exit"'s box ends short of its
+// text (a function of its own, outside the menu's loop: targets.h).
+__attribute__((noinline)) void NameTargets() {
+  TargetGroup menu("menu");
+  for (const MenuEntry& entry : kEntries) {
+    const int text_right = entry.x + 8 * static_cast<int>(std::strlen(entry.text)) - 1;
+    const int text_bottom = entry.y + 7;
+    menu.Add(MakeTarget(entry.text, std::min(entry.left + 1, entry.x), std::min(entry.top + 1, entry.y),
+                        std::max(entry.right, text_right), std::max(entry.bottom, text_bottom)));
+  }
+  SetTargets({menu});
+}
+
 }  // namespace
 
 bool StartUp() {
@@ -57,6 +75,7 @@ Next RunMainMenu() {
   RememberedPosition pointer{300, 240};
   mouse_setposition(pointer.x, pointer.y);
   DrawPointer(pointer.x, pointer.y, kPointerColour);
+  NameTargets();
 
   for (;;) {
     if (mouse_update()) {

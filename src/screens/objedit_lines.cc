@@ -1,5 +1,7 @@
 #include "screens/objedit_lines.h"
 
+#include "screens/objedit_hints.h"
+#include "store/save_lines.h"
 #include "store/store_paths.h"
 
 std::string NoteLine(const std::string& what) { return "objedit: note: " + what; }
@@ -9,33 +11,15 @@ std::string WaitingLine(const std::string& store) {
 }
 
 std::string SaveMessage(const SaveReport& report) {
-  const std::string& store = report.store;
-  if (!report.saved()) {
-    const Failure& failure = *report.failure;
-    std::string line = "objedit: could not save the picture: " + PathAndReason(failure);
-    if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
-    if (!report.picture_entry.empty()) {
-      line += "; it is kept in the history: " + RestoreHintAfter(failure, report.picture_entry, store);
-    } else if (report.picture_failure) {
-      line += "; it could not be kept in the history either: " +
-              PathAndReason(*report.picture_failure, failure.path);
-    }
-    return line;
-  }
+  // "could not save the picture" names it, so the rest says "it"
+  FailedSaveWords words;
+  words.opening = "could not save the picture: ";
+  words.kept = "; it is kept in the history: ";
+  words.not_kept = "; it could not be kept in the history either: ";
+  words.put_back = PutBackHint;
   std::string lines;
-  if (report.history_failure) {
-    lines += "objedit: " + ShownPath(store) + ": the old store was not kept in its history: " +
-             PathAndReason(*report.history_failure, store);
-  }
-  if (report.dropped_line > 0) {
-    if (!lines.empty()) lines += "\n";
-    lines += "objedit: " + ShownPath(store) + ": reading stopped at line " +
-             std::to_string(report.dropped_line) +
-             ", so the text from there on is not in the saved store";
-    if (!report.old_entry.empty())
-      lines += "; " + RestoreCommandFor(report.old_entry, store) + " gives the old store back";
-  }
+  for (const std::string& line : SaveReportLines("objedit", report, words))
+    lines += (lines.empty() ? "" : "\n") + line;
   return lines;
 }
 
@@ -45,16 +29,15 @@ std::string UnsavedMessage(const std::string& store, int kind, const Failure* fa
     return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
   // without the entry's name, the listing that shows it
   if (entry.empty()) {
-    return "objedit: the picture was not saved; it is kept in the history: objtool history" +
-           StoreArgument(store) + " lists it";
+    return "objedit: the picture was not saved; it is kept in the history: " + ListingHint(store) +
+           " lists it";
   }
-  const std::string restore = RestoreCommandFor(entry, store);
   if (kind >= 0 && kind < kKindCount) {
     return std::string("objedit: the picture was not saved; it is kept in the history as the ") +
-           kKindNames[kind] + ": " + restore + " puts it back";
+           kKindNames[kind] + ": " + PutBackHint(entry, store) + " puts it back";
   }
-  return "objedit: the picture was not saved; it is kept in the history: " + restore +
-         " --kind KIND puts it back";
+  return "objedit: the picture was not saved; it is kept in the history: " +
+         PutBackAsKindHint(entry, store) + " puts it back";
 }
 
 std::string SignalMessage(const std::string& signal_name, bool picture, const std::string& store,

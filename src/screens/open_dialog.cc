@@ -3,6 +3,7 @@
 #include "display/button.h"
 #include "display/pointer.h"
 #include "display/primitives.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "store/store.h"
 
@@ -56,6 +57,7 @@ Next OpenFile(const std::string& path) {
     kinds[kind].SetValues(KindX(kind), kButtonTop, KindX(kind) + kKindWidth, kButtonBottom,
                           kButtonColour, kKindNames[kind]);
   for (const Button& button : kinds) DrawButton(button);
+  SetButtonTargets("kinds", kinds, kKindCount);
 
   for (;;) {
     if (mouse_update()) {

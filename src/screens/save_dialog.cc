@@ -10,6 +10,7 @@
 #include "display/pointer.h"
 #include "display/primitives.h"
 #include "display/stop_signals.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
@@ -69,6 +70,7 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
                        kKindBottom, kButtonColour, kKindNames[i]);
   }
   for (const Button& button : kinds) DrawButton(button);
+  SetButtonTargets("kinds", kinds, kKindCount);
 
   for (;;) {
     if (mouse_update()) {

@@ -152,6 +152,15 @@ StoreHistory::~StoreHistory() {
 }
 
 bool StoreHistory::Open(const std::string& store, bool create, Failure* failure) {
+  return OpenFolder(store, create, true, failure);
+}
+
+bool StoreHistory::OpenToRead(const std::string& store, Failure* failure) {
+  return OpenFolder(store, false, false, failure);
+}
+
+bool StoreHistory::OpenFolder(const std::string& store, bool create, bool write_record,
+                              Failure* failure) {
   notice_.reset();
   std::string root;
   if (!HistoryRoot(&root, failure)) return false;
@@ -189,15 +198,17 @@ bool StoreHistory::Open(const std::string& store, bool create, Failure* failure)
     std::string found = ReadStorePath(dir);
     if (found != recorded && !NamesStoreOf(found, base)) {
       // a folder new, or its record missing or damaged: this user's own
-      // folder of this store's name and key, written again
+      // folder of this store's name and key, written again (a reader
+      // takes it as such and leaves the writing to the next writer)
       const EntryContent content{-1, &recorded};
-      if (!WriteNewFile(dir, kPathFile, folder + "/" + kPathFile, content,
-                        static_cast<off_t>(recorded.size()), failure)) {
+      if (write_record && !WriteNewFile(dir, kPathFile, folder + "/" + kPathFile, content,
+                                        static_cast<off_t>(recorded.size()), failure)) {
         close(dir);
         failed = true;
         break;
       }
-      if (!made) notice_ = MakeFailure(Step::kPathRewritten, folder + "/" + kPathFile);
+      if (write_record && !made)
+        notice_ = MakeFailure(Step::kPathRewritten, folder + "/" + kPathFile);
       found = recorded;
     }
     if (found == recorded) {

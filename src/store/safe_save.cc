@@ -16,36 +16,12 @@
 
 #include "files/file_system.h"
 #include "files/replace_file.h"
+#include "files/unique_fd.h"
 #include "store/store.h"
 #include "store/store_paths.h"
 #include "store/store_scan.h"
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  // Gives up the descriptor, for a close whose result is checked.
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // For a folder that refuses new files while the store itself is writable:
 // the new text is written over the old from the start, then the store is
@@ -296,7 +272,9 @@ SaveReport PutPictureAt(const std::string& path, ObjectKind kind, const ObjectIm
   const auto make_text = [&](const StorePictures& old) {
     StorePictures pictures = old;
     pictures[static_cast<int>(kind)] = picture;
-    return StoreText(pictures);
+    std::string text = StoreText(pictures);
+    HoldWorkInProgress(text.data(), text.size());
+    return text;
   };
   return Save(path, make_text, settings);
 }

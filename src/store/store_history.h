@@ -79,6 +79,12 @@ class StoreHistory {
   // A missing or damaged store-path in the store's folder is written
   // again, and notice() says so.
   bool Open(const std::string& store, bool create, Failure* failure);
+  // Finds the history as Open without `create` does, but writes nothing:
+  // a folder whose store-path is missing or damaged is read as this
+  // store's, as Open would claim it, and left as it is. For a reader that
+  // must not write (the page's level, whose write would reach the
+  // browser's storage).
+  bool OpenToRead(const std::string& store, Failure* failure);
   bool exists() const { return dir_ >= 0; }
   const std::optional<Failure>& notice() const { return notice_; }
   const std::string& folder() const { return folder_; }
@@ -122,6 +128,8 @@ class StoreHistory {
   bool Holds(const std::string& name) const;
 
  private:
+  bool OpenFolder(const std::string& store, bool create, bool write_record, Failure* failure);
+
   int dir_ = -1;
   std::string folder_;
   std::optional<Failure> notice_;

@@ -164,9 +164,3 @@ bool NoSaveReplaces(const Failure& failure) {
 std::string OnceMovedAside(const std::string& store) {
   return " once " + ShownPath(store) + " is moved aside, since a save replaces only a regular file";
 }
-
-std::string RestoreHintAfter(const Failure& failure, const std::string& entry,
-                             const std::string& store) {
-  const std::string command = RestoreCommandFor(entry, store);
-  return NoSaveReplaces(failure) ? command + " works" + OnceMovedAside(store) : command;
-}

@@ -58,9 +58,3 @@ bool NoSaveReplaces(const Failure& failure);
 // When a save or restore of `store` works where NoSaveReplaces: " once
 // STORE is moved aside, since ...".
 std::string OnceMovedAside(const std::string& store);
-
-// The hint that puts back the entry `entry` after a save of `store` failed
-// with `failure`: RestoreCommandFor, and where no save replaces the store
-// (NoSaveReplaces), when the command works.
-std::string RestoreHintAfter(const Failure& failure, const std::string& entry,
-                             const std::string& store);

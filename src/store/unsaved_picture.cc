@@ -1,5 +1,6 @@
 #include "store/unsaved_picture.h"
 
+#include "files/file_system.h"
 #include "store/store.h"
 #include "store/store_paths.h"
 
@@ -10,13 +11,16 @@ bool UnsavedPicture::Update(const ObjectImage& picture, int kind, Failure* failu
   // removed meanwhile (by hand, or past its age) is written anew, so that
   // a hint never names an entry that is gone
   if (!entry_.empty() && picture == kept_ && history_.Holds(entry_)) return true;
+  // in all three places, as a picture left without a kind is kept
+  const std::string text = StoreText({picture, picture, picture});
+  // held where the platform needs it before any file is made: the history
+  // may be out of reach
+  HoldWorkInProgress(text.data(), text.size());
   if (!history_.exists()) {
     std::string canonical;
     if (!CanonicalStorePath(store_, &canonical, failure) || !history_.Open(canonical, true, failure))
       return false;
   }
-  // in all three places, as a picture left without a kind is kept
-  const std::string text = StoreText({picture, picture, picture});
   if (!history_.KeepUnsaved(EntryContent{-1, &text}, kind, &entry_, failure)) return false;
   kept_ = picture;
   return true;

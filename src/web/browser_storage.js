@@ -19,7 +19,12 @@
 // Every wait on the storage ends: a transaction's abort and error are
 // answers, and kTimeLimit is the last resort. A failure is told to the page
 // (Module.objeditStorageNotice) in one line and answered to the program as
-// a code, never as a wait without end.
+// a code, never as a wait without end. A storage that cannot be opened, or
+// does not answer within the limit, is out of reach: said once, it is not
+// asked again (every later step fails at once) until another tab stores
+// something, or the page is loaded again. The tab then goes on with its
+// files in memory, and the page holds the work in progress
+// (holdPicture) to offer it for download.
 Module.objeditStorage = (() => {
   const kStoreName = "FILE_DATA";
   const kVersion = 21;
@@ -28,21 +33,24 @@ Module.objeditStorage = (() => {
   const kDone = 0;
   const kFull = 1;
   const kFailed = 2;
+  const kSilent = 3;  // no answer in time, or out of reach since
 
   let root = null;            // the home folder, and the database's name
   let db = null;              // the open connection, or null
   let cleared = false;        // the storage was cleared under an open connection
   let stale = true;           // others may have changed the storage since the last read
   let failing = false;        // the last write failed, and the page says so
+  let unreachable = null;     // the error that put the storage out of reach, or null
   let lastStamp = 0;
   // What this tab and the storage last agreed on, by path: `local`, the
   // file in memory as it was then (null for a record never read in: a
   // damaged one), and `remote`, the record's timestamp.
   const known = new Map();
-  // The bytes of the newest picture this tab wrote (a history entry of a
-  // picture, or the store a save wrote), for the page to offer when the
-  // storage fails; kept here, as a failed write may leave no file.
-  let lastPicture = null;
+  // The work in progress as a store (the picture on screen alone in all
+  // three places, or the store a save is writing), handed over by the
+  // program before it writes any file, for the page to offer when the
+  // storage fails: a failing storage may leave no file of it at all.
+  let heldPicture = null;
   // one task on the storage at a time, in order
   let queue = Promise.resolve();
   const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("objedit-storage") : null;
@@ -63,6 +71,15 @@ Module.objeditStorage = (() => {
     if (Module.objeditStorageNotice) Module.objeditStorageNotice(text, offerPicture);
   }
 
+  // A browser's error in words, after "because".
+  function because(error) {
+    const name = (error && error.name) || "Error";
+    if (name === "MissingError") return "this browser gives the page no storage (a private window?)";
+    if (name === "QuotaExceededError") return "the browser's storage for this page is full";
+    if (name === "TimeoutError") return "the browser's storage did not answer";
+    return "the browser refused the page its storage";
+  }
+
   function line(text) {
     (Module.printErr || console.error)(text);
   }
@@ -73,6 +90,7 @@ Module.objeditStorage = (() => {
     return new Promise((resolve, reject) => {
       let request;
       try {
+        if (typeof indexedDB === "undefined" || !indexedDB) throw named("MissingError", "no IndexedDB");
         request = indexedDB.open(root, kVersion);
       } catch (error) {
         reject(error);
@@ -97,18 +115,16 @@ Module.objeditStorage = (() => {
           opened.close();
           return;
         }
-        // the browser closes it when the site's data is cleared
+        // the browser closes it when the site's data is cleared, and asks
+        // it to close when another tab deletes the database
         opened.onclose = () => {
-          if (db !== opened) return;
-          db = null;
-          cleared = true;
-          stale = true;
-          notice("The browser's storage was cleared: the store and its kept pictures are gone " +
-                 "from it; the picture on screen is kept again at the next stroke or save.", true);
+          if (db === opened) lost(opened);
         };
-        opened.onversionchange = () => {
+        opened.onversionchange = (event) => {
           opened.close();
-          if (db === opened) db = null;
+          if (db !== opened) return;
+          if (event.newVersion === null) lost(opened);
+          else db = null;
         };
         resolve(opened);
       };
@@ -118,6 +134,18 @@ Module.objeditStorage = (() => {
         reject(request.error || named("UnknownError"));
       };
     });
+  }
+
+  // The database went under this tab: said once, and the next step reads
+  // in what is left (nothing) before it writes, so that a save writes a new
+  // store, never the old one's rest as if nothing had happened.
+  function lost(connection) {
+    if (db === connection) db = null;
+    cleared = true;
+    stale = true;
+    notice("The browser's storage of this page was cleared or deleted: the store and its kept " +
+           "pictures are gone from it. The picture on screen is kept in this tab (\"Download the " +
+           "picture\"); the next save starts a new store.", true);
   }
 
   // Runs `fill(store)` in one transaction; resolves once it is complete,
@@ -160,13 +188,23 @@ Module.objeditStorage = (() => {
 
   // A transaction on the open connection, opened again once when it was
   // closed (the site's data cleared, or the browser's own doing).
+  // A storage out of reach is not asked again: the step fails at once.
   async function transact(mode, fill, durability) {
     for (let attempt = 0; ; ++attempt) {
-      if (!db) db = await openDatabase();
+      if (unreachable) throw unreachable;
+      if (!db) {
+        try {
+          db = await openDatabase();
+        } catch (error) {
+          unreachable = error;
+          throw error;
+        }
+      }
       const connection = db;
       try {
         return await transactOn(connection, mode, fill, durability);
       } catch (error) {
+        if (error.name === "TimeoutError") unreachable = error;
         if (error.name !== "InvalidStateError" || attempt > 0) throw error;
         if (db === connection) db = null;
       }
@@ -205,12 +243,6 @@ Module.objeditStorage = (() => {
     if (!memory.isFile(record.mode) || !ArrayBuffer.isView(record.contents)) throw named("DataError", "no file");
     memory.put(path, record.mode & 0o7777, new Uint8Array(record.contents.buffer, record.contents.byteOffset,
                                                         record.contents.byteLength));
-  }
-
-  // A history entry of a picture, or the new store a save is writing.
-  function isPicture(path) {
-    return /\/history\/[^/]+\/[^/]*-(unsaved|discarded)(-[a-z]+)?$/.test(path) ||
-           /\/\.objects\.new-[^/]*$/.test(path);
   }
 
   // ---- reading in what others changed
@@ -278,7 +310,6 @@ Module.objeditStorage = (() => {
       const record = { timestamp: new Date(stamp), mode: file.mode };
       if (!file.folder) record.contents = memory.read(path);
       puts.push({ path, record, stamp, signature: file.signature });
-      if (isPicture(path) && !api.servingPage) lastPicture = record.contents;
     }
     const removals = [];
     for (const path of known.keys()) {
@@ -307,28 +338,30 @@ Module.objeditStorage = (() => {
   }
 
   function failureCode(error) {
-    return error && error.name === "QuotaExceededError" ? kFull : kFailed;
+    if (error && error.name === "QuotaExceededError") return kFull;
+    return error && error.name === "TimeoutError" ? kSilent : kFailed;
   }
 
+  // One line for the page, the same for every step that fails the same way.
   function tellFailure(error) {
     failing = true;
-    const name = (error && error.name) || "Error";
-    if (name === "QuotaExceededError") {
-      notice("The browser's storage for this page is full: the picture is not kept there. " +
-             "Download it to keep a copy.", true);
-    } else if (name === "TimeoutError") {
-      notice("The browser's storage did not answer: the picture may not be kept there. " +
-             "Download it to keep a copy.", true);
-    } else {
-      notice(`The browser refused to keep the picture in its storage (${name}): ` +
-             "download it to keep a copy.", true);
-    }
+    const words = because(error);
+    const reach = unreachable ? " It is not asked again until another tab stores a picture, " +
+                                "or the page is loaded again." : "";
+    notice(`The picture is not kept in the browser's storage: ${words}. It is kept in this tab: ` +
+           `"Download the picture" keeps a copy.${reach}`, true);
   }
 
   let mountedNow = null;
   const mounted = new Promise((resolve) => { mountedNow = resolve; });
 
-  if (channel) channel.onmessage = () => { stale = true; };
+  // another tab stored something: the storage is within reach again
+  if (channel) {
+    channel.onmessage = () => {
+      stale = true;
+      unreachable = null;
+    };
+  }
   // a tab brought back may have missed what others did meanwhile
   if (typeof document !== "undefined") {
     document.addEventListener("visibilitychange", () => { stale = true; });
@@ -357,7 +390,7 @@ Module.objeditStorage = (() => {
       memory.makeFolders(root, 0o755);
       serial(readIn).catch((error) => {
         line("objedit: cannot read the browser's storage: the store starts empty");
-        notice(`The browser's storage could not be read (${error.name}): ${error.message}.`, false);
+        tellFailure(error);
       }).then(() => {
         api.mounted = true;
         performance.mark("objedit-store-read");  // scripts/measure-web
@@ -385,6 +418,19 @@ Module.objeditStorage = (() => {
       return serial(readIn).then(() => kDone, failureCode);
     },
 
+    // True while the storage is out of reach, and the files in memory are
+    // all this tab has.
+    get unreachable() { return unreachable !== null; },
+
+    // True while the storage does not keep what this tab wrote last (out of
+    // reach, full, refused or deleted): the picture is then only here.
+    get failing() { return failing || unreachable !== null || cleared; },
+
+    // Takes the work in progress from the program (HoldWorkInProgress).
+    holdPicture(bytes) {
+      if (!api.servingPage) heldPicture = bytes;
+    },
+
     // Before a read the user sees: reads in what others changed, when they
     // may have (`always`: whether or not). Never fails: a failure leaves
     // the files in memory as they were.
@@ -405,11 +451,11 @@ Module.objeditStorage = (() => {
         record.contents.byteOffset, record.contents.byteLength) : null;
     },
 
-    // The picture on screen as a store, as this tab last wrote it (alone
-    // in all three places, or in the store it was saved into), else the
-    // store in memory; null for none.
+    // The picture on screen as a store, as the program last handed it
+    // over (alone in all three places, or in the store it was saving),
+    // else the store in memory; null for none.
     pictureFile() {
-      if (lastPicture) return lastPicture;
+      if (heldPicture) return heldPicture;
       return memory.read(`${root}/objects`);
     },
   };

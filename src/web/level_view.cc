@@ -1,8 +1,12 @@
 // The page's level beside the canvas: the store's pictures, with the one
 // being edited in its place, drawn from the page's map by the same code as
-// objtool level. The program looks at the store and its history each time
-// it is about to wait for input (level_view::BeforeWait), in its own run,
-// where reading them may suspend it as any file access may; the page
+// objtool level. Each time the program is about to wait for input
+// (level_view::BeforeWait) it reads the store and its history again, in
+// its own run, but only when the files changed since it last read them
+// (FilesChanged): the editor's stroke kept as the unsaved entry, a save,
+// what another tab stored. Between the moves of a stroke nothing changes,
+// and nothing is read. The view only reads: it never writes a file, so it
+// never reaches the browser's storage nor waits on it. The page
 // (site/objedit-level.js) calls LevelViewRedraw when the map or the
 // see-through colour changes, which draws from the pictures last read and
 // touches no file. A level that looks as the last one did is not drawn
@@ -16,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "files/files_changed.h"
 #include "image/level.h"
 #include "image/palette.h"
 #include "image/palette_colours.h"
 #include "store/store.h"
 #include "store/store_paths.h"
-#include "tools/level_pictures.h"
+#include "pictures/level_pictures.h"
 
 namespace {
 
@@ -64,9 +69,13 @@ struct Drawn {
 };
 Drawn g_drawn;
 std::vector<uint8_t> g_rgba;
+// The files' count of changes when the pictures were last read.
+bool g_read = false;
+uint64_t g_read_at = 0;
 
 // The store in the working folder, with the picture being edited in its
-// place; a missing store draws as all black.
+// place; a missing store draws as all black. Only read: the history is
+// opened as a reader, which makes and mends nothing.
 LevelPictures CurrentPictures() {
   LevelPictures pictures;
   StorePictures kinds{};
@@ -77,7 +86,7 @@ LevelPictures CurrentPictures() {
   std::string canonical;
   StoreHistory history;
   if (CanonicalStorePath(kStoreName, &canonical, &failure) &&
-      history.Open(canonical, false, &failure) && history.exists()) {
+      history.OpenToRead(canonical, &failure) && history.exists()) {
     TakeEditedPicture(history, store, &pictures);
   }
   return pictures;
@@ -127,7 +136,14 @@ void Draw(const LevelPictures& pictures) {
 namespace level_view {
 
 void BeforeWait() {
-  if (PageLevelShown()) Draw(CurrentPictures());
+  // a hidden level is neither read nor drawn; shown again, it reads
+  // whatever changed while it was hidden
+  if (!PageLevelShown()) return;
+  const uint64_t changes = FilesChanged();
+  if (g_read && changes == g_read_at) return;
+  g_read = true;
+  g_read_at = changes;
+  Draw(CurrentPictures());
 }
 
 }  // namespace level_view

@@ -4,9 +4,10 @@
 
 namespace level_view {
 
-// Reads the store and the picture being edited, and draws the level where
-// anything it is drawn from changed; it may suspend the run as any read or
-// write of the files may, so it is called only from the run itself.
+// Reads the store and the picture being edited when the files changed
+// since the last read, and draws the level when anything it is drawn from
+// changed. It writes nothing; it is called from the run itself, before the
+// wait for input, with no input queued.
 void BeforeWait();
 
 }  // namespace level_view

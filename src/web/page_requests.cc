@@ -2,20 +2,18 @@
 
 #include <emscripten.h>
 
-#include <vector>
+#include "web/store_requests.h"
 
 namespace {
 
-// The size of the waiting request's bytes, or -1 when none waits.
-EM_JS(int, PageRequestSize, (), { return Module.objeditPage.requestSize(); });
+// 1 when a request waits, else 0.
+EM_JS(int, PageRequestWaiting, (), { return Module.objeditPage.requestWaiting() ? 1 : 0; });
 
-// Copies the waiting request's verb, argument and bytes.
-EM_JS(void, PageRequestRead, (char* verb, int verb_size, char* argument, int argument_size,
-                              char* bytes), {
+// Copies the waiting request's verb and argument.
+EM_JS(void, PageRequestRead, (char* verb, int verb_size, char* argument, int argument_size), {
   const request = Module.objeditPage.request();
   stringToUTF8(request.verb, verb, verb_size);
   stringToUTF8(request.argument, argument, argument_size);
-  HEAPU8.set(request.bytes, bytes);
 });
 
 EM_JS(void, PageRequestAnswer, (int ok, const char* text), {
@@ -41,34 +39,25 @@ EM_JS(void, ServingPage, (int serving), {
   if (Module.objeditStorage) Module.objeditStorage.servingPage = !!serving;
 });
 
-page_requests::Handler g_handler = nullptr;
-
 }  // namespace
 
 namespace page_requests {
 
-void SetHandler(Handler handler) { g_handler = handler; }
-
-// Never inlined: the build names this function as the one whose call
-// through a pointer may suspend the run (-sASYNCIFY_ADD), which a copy
-// inlined into its callers would not be.
-__attribute__((noinline)) void Serve() {
-  if (!g_handler) return;
-  for (int size; (size = PageRequestSize()) >= 0;) {
+void Serve() {
+  while (PageRequestWaiting()) {
     char verb[32] = "";
     char argument[256] = "";
-    std::vector<char> bytes(static_cast<size_t>(size) + 1);
-    PageRequestRead(verb, sizeof verb, argument, sizeof argument, bytes.data());
+    PageRequestRead(verb, sizeof verb, argument, sizeof argument);
     CatchUpWithStorage();
     ServingPage(1);
-    const Reply reply = g_handler(verb, argument, std::string(bytes.data(), size));
+    const Reply reply = ServeStoreRequest(verb, argument);
     ServingPage(0);
     PageRequestAnswer(reply.ok, reply.text.c_str());
   }
 }
 
 void WaitAndServe() {
-  if (PageRequestSize() < 0) PageWaitForRequest();
+  if (!PageRequestWaiting()) PageWaitForRequest();
   Serve();
 }
 

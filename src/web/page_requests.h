@@ -12,14 +12,8 @@ struct Reply {
   std::string text;  // lines for the page
 };
 
-// Serves one request: `verb` with its `argument` and the bytes of a file.
-using Handler = Reply (*)(const std::string& verb, const std::string& argument,
-                          const std::string& bytes);
-
-// The program's handler; until it is set, requests wait.
-void SetHandler(Handler handler);
-
-// Serves every request waiting, each answered to the page.
+// Serves every request waiting, each answered to the page: by
+// ServeStoreRequest (store_requests.h), which the program links.
 void Serve();
 
 // Waits until the page has a request or input, then serves the requests:

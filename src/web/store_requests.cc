@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/byte_source.h"
 #include "store/store.h"
 #include "store/store_reader.h"
-#include "tools/history_commands.h"
+#include "objtool/history_commands.h"
 #include "web/store_upload.h"
 
 namespace {
@@ -62,17 +63,21 @@ page_requests::Reply Sheet() {
 
 }  // namespace
 
-page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
-                                       const std::string& /*bytes*/) {
+page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument) {
   if (verb == "open") {
-    // "FILE NAME": the chosen file in memory, and its name
+    // "FILE SIZE NAME": the chosen file in memory ("-" for none lent), its
+    // size, and its name
     const size_t space = argument.find(' ');
-    if (space == std::string::npos) return {false, "objedit: the page's upload names no file"};
-    return OpenChosenStore(argument.substr(0, space), argument.substr(space + 1));
+    const size_t second = space == std::string::npos ? space : argument.find(' ', space + 1);
+    if (second == std::string::npos) return {false, "objedit: the page's upload names no file"};
+    const std::string file = argument.substr(0, space);
+    const uint64_t size = std::strtoull(argument.c_str() + space + 1, nullptr, 10);
+    return OpenChosenStore(file == "-" ? "" : file, size, argument.substr(second + 1));
   }
   if (verb == "history") {
     TextGathered out, err;
-    const int status = RunHistory(kStoreName, true, out, err);
+    // the rows alone: the paths of the program's memory mean nothing to a user
+    const int status = RunHistory(kStoreName, true, out, err, false);
     return {status == 0, out.text() + err.text()};
   }
   if (verb == "restore") return Restore(argument);

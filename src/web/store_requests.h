@@ -7,5 +7,4 @@
 
 #include "web/page_requests.h"
 
-page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument,
-                                       const std::string& bytes);
+page_requests::Reply ServeStoreRequest(const std::string& verb, const std::string& argument);

@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "files/byte_source.h"
+#include "files/unique_fd.h"
 #include "screens/objedit_lines.h"
 #include "store/store.h"
 #include "store/store_reader.h"
-#include "tools/store_check.h"
+#include "store/store_check.h"
 
 namespace {
 
@@ -24,14 +25,11 @@ std::string Notes(const StoreCheck& check) {
   return notes;
 }
 
-// The file removed when the request ends, whichever way it ends.
+// The file removed when the request ends, whichever way it ends; held
+// before its descriptor's holder, so that the descriptor is closed first.
 struct RemovedAtEnd {
   const std::string& path;
-  int fd;
-  ~RemovedAtEnd() {
-    if (fd >= 0) close(fd);
-    unlink(path.c_str());
-  }
+  ~RemovedAtEnd() { unlink(path.c_str()); }
 };
 
 }  // namespace
@@ -41,20 +39,29 @@ struct RemovedAtEnd {
 // numbers on a line, …), and the notes are told; a file it reads no value
 // from is not a store; one it reads only in part would lose pictures, and
 // is refused with the problem where the reading stops.
-page_requests::Reply OpenChosenStore(const std::string& file, const std::string& name) {
-  const RemovedAtEnd upload{file, open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+page_requests::Reply OpenChosenStore(const std::string& file, uint64_t size,
+                                     const std::string& name) {
+  if (size > kLargestUpload) {
+    const uint64_t mb = 1 << 20;
+    return {false, "objedit: cannot open " + name + ": not a store, at " +
+                       std::to_string((size + mb - 1) / mb) + " MB: a store is never larger than " +
+                       std::to_string(kLargestUpload / mb) + " MB, and the page reads no larger file"};
+  }
+  if (file.empty()) return {false, "objedit: the page's upload of " + name + " lent no file"};
+  const RemovedAtEnd removed{file};
+  const UniqueFd upload(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   const std::string failed = "objedit: the upload of " + name + " failed: ";
-  if (upload.fd < 0) return {false, failed + std::strerror(errno)};
+  if (upload.get() < 0) return {false, failed + std::strerror(errno)};
 
   StoreCheck check;
   {
-    ByteSource source(upload.fd, 0);
+    ByteSource source(upload.get(), 0);
     check = CheckStoreFile(source);
     if (source.read_error() != 0) return {false, failed + std::strerror(source.read_error())};
   }
   int values = 0;
   {
-    ByteSource source(upload.fd, 0);
+    ByteSource source(upload.get(), 0);
     StoreReader reader(source);
     StorePictures pictures{};
     values = ReadStorePictures(reader, &pictures);
@@ -68,7 +75,7 @@ page_requests::Reply OpenChosenStore(const std::string& file, const std::string&
                        std::to_string(values) + " of the " + std::to_string(kStoreIntegers) +
                        " values can be read (" + notes + ")"};
 
-  const SaveReport report = ReplaceStoreFrom(kStoreName, upload.fd);
+  const SaveReport report = ReplaceStoreFrom(kStoreName, upload.get());
   if (!report.saved()) return {false, failed + PathAndReason(*report.failure)};
   std::string lines = "objedit: " + name + " is now the store";
   if (!notes.empty()) lines += "; objtool check notes " + notes;

@@ -9,10 +9,12 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "display/backend.h"
+#include "display/targets.h"
 #include "display/vga.h"
 #include "image/palette.h"
 #include "web/level_view.h"
@@ -32,11 +34,23 @@ EM_JS(int, PageOpen, (const uint32_t* colours, char* reason, int size), {
   return 0;
 });
 
-EM_JS(void, PageClose, (), { Module.objeditPage.close(); });
+// The screen's targets (display/targets.h) as JSON, for the page's
+// magnified views of them (site/touch-targets.js); a page without them
+// takes no notice.
+EM_JS(void, PageTargets, (const char* json), {
+  if (Module.objeditTargets) Module.objeditTargets.show(JSON.parse(UTF8ToString(json)));
+});
 
-// The screen as the canvas's pixels, of which the rectangle changed.
+EM_JS(void, PageClose, (), {
+  Module.objeditPage.close();
+  if (Module.objeditTargets) Module.objeditTargets.closed();
+});
+
+// The screen as the canvas's pixels, of which the rectangle changed; the
+// targets' views copy what changed of them from the canvas.
 EM_JS(void, PagePresent, (const uint32_t* pixels, int x, int y, int w, int h), {
   Module.objeditPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), x, y, w, h);
+  if (Module.objeditTargets) Module.objeditTargets.presented(x, y, w, h);
 });
 
 // 1 and the event in `out` (x, y, button), or 0 when none is waiting.
@@ -71,6 +85,49 @@ EM_ASYNC_JS(void, PageShowMessage, (const char* text, int error), {
 
 bool g_open = false;
 bool g_mouse_closed = false;
+
+// The targets last given to the page, by TargetsVersion.
+int g_targets_shown = -1;
+
+// The targets as JSON: [{"name", "targets": [{"label", "x", "y", "x2",
+// "y2", "columns", "rows"}]}], quotes and backslashes in the screens'
+// names escaped; a control character, which no name holds, is left out.
+// Room for the most a screen can name, each label at its longest escaped.
+char g_targets_json[kMostTargetGroups * (64 + kMostTargets * (2 * kTargetLabelSize + 128))];
+
+const char* TargetsJson() {
+  char* out = g_targets_json;
+  // snprintf, which the web build has without floating point (integer_snprintf.cc)
+  auto put = [&out](const char* format, auto... values) {
+    out += std::snprintf(out, g_targets_json + sizeof g_targets_json - out, format, values...);
+  };
+  auto text = [&out](const char* value) {
+    *out++ = '"';
+    for (const char* c = value; *c; ++c) {
+      if (*c == '"' || *c == '\\') *out++ = '\\';
+      if (static_cast<unsigned char>(*c) >= 0x20) *out++ = *c;
+    }
+    *out++ = '"';
+  };
+  *out++ = '[';
+  for (int g = 0; g < TargetGroupCount(); ++g) {
+    const TargetGroup& group = TargetGroupAt(g);
+    put("%s{\"name\":", g > 0 ? "," : "");
+    text(group.name());
+    put("%s", ",\"targets\":[");
+    for (int i = 0; i < group.size(); ++i) {
+      const Target& t = group[i];
+      put("%s{\"label\":", i > 0 ? "," : "");
+      text(t.label);
+      put(",\"x\":%d,\"y\":%d,\"x2\":%d,\"y2\":%d,\"columns\":%d,\"rows\":%d}", t.x, t.y, t.x2,
+          t.y2, t.columns, t.rows);
+    }
+    put("%s", "]}");
+  }
+  *out++ = ']';
+  *out = '\0';
+  return g_targets_json;
+}
 
 // The palette as the canvas takes its pixels: R, G, B, A in memory, that
 // is little-endian words 0xAABBGGRR.
@@ -111,6 +168,12 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
   for (int row = changed.y; row < changed.y + changed.h; ++row) {
     const int start = row * kScreenWidth + changed.x;
     for (int at = start; at < start + changed.w; ++at) g_canvas_pixels[at] = g_canvas_colours[screen[at]];
+  }
+  // the targets of a new screen before its pixels, so that its views are
+  // drawn from them
+  if (TargetsVersion() != g_targets_shown) {
+    g_targets_shown = TargetsVersion();
+    PageTargets(TargetsJson());
   }
   PagePresent(g_canvas_pixels.data(), changed.x, changed.y, changed.w, changed.h);
 }

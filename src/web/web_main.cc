@@ -14,7 +14,7 @@
 #include "store/object_image.h"
 #include "store/store.h"
 #include "web/page_requests.h"
-#include "web/store_requests.h"
+#include "web/store_upload.h"
 
 namespace {
 
@@ -29,6 +29,10 @@ EM_JS(void, StartReadingStorage, (const char* home), {
   Module.objeditStorage.mount(UTF8ToString(home));
 });
 
+// The largest file "Open objects…" reads in; the page refuses a larger one
+// unread.
+EM_JS(void, TellLargestUpload, (double bytes), { Module.objeditLargestUpload = bytes; });
+
 // `saved_as`: the kind's name, or "" when nothing was saved.
 EM_JS(void, FlowEnded, (int status, const char* saved_as), {
   if (Module.objeditPage) Module.objeditPage.ended(status, UTF8ToString(saved_as));
@@ -42,7 +46,7 @@ int main() {
   unsetenv("XDG_STATE_HOME");
   if (chdir(kHome) != 0) std::perror(kHome);
   backend::SetWindowTitle("objedit");
-  page_requests::SetHandler(ServeStoreRequest);
+  TellLargestUpload(static_cast<double>(kLargestUpload));
   const Ending ending = RunFlow(kStoreName);
   const int status = LeaveProgram(ending);
   FlowEnded(status, ending.saved_kind >= 0 ? kKindNames[ending.saved_kind] : "");

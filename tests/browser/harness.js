@@ -41,15 +41,11 @@ const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/c
 
 // `from` gives the folder each request is answered from (the site, or
 // another build of it), and a request that `drops` returns true for has
-// its connection closed with no answer; one that `holds` gives a promise
-// for is answered once that settles. `port` 0: any free one. `types`: the
-// Content-Type of each file name ending.
-function serve({ from = () => site, drops = () => false, holds = () => null, port = 0,
-                 types = kTypes } = {}) {
-  const server = http.createServer(async (request, response) => {
+// its connection closed with no answer. `port` 0: any free one. `types`:
+// the Content-Type of each file name ending.
+function serve({ from = () => site, drops = () => false, port = 0, types = kTypes } = {}) {
+  const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const held = holds(name);
-    if (held) await held;
     if (drops(name)) {
       request.socket.destroy();
       return;
@@ -72,9 +68,10 @@ function serve({ from = () => site, drops = () => false, holds = () => null, por
 const kFlags = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
-async function launch(profile) {
+// `more`: flags beside the suite's own
+async function launch(profile, more = []) {
   const browser = await puppeteer.launch({
-    executablePath: kChromium, headless: true, args: kFlags, userDataDir: profile,
+    executablePath: kChromium, headless: true, args: [...kFlags, ...more], userDataDir: profile,
     defaultViewport: { width: 1400, height: 1100 },
   });
   return browser;
@@ -289,7 +286,7 @@ function run() {
 }
 
 module.exports = {
-  assert, childProcess, fs, path, work, kWait, kCells, kTypes, shared, test, run,
+  assert, childProcess, fs, path, site, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
   Session, storeText, downloadStore, download,
 };

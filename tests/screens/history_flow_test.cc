@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "display/stop_signals.h"
+#include "objtool/objtool.h"
 #include "store/store.h"
 #include "support/run_program.h"
 #include "support/screen_run.h"
 #include "support/temp_dir.h"
-#include "tools/objtool.h"
 
 namespace {
 

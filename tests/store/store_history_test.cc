@@ -672,7 +672,8 @@ TEST_F(StoreHistoryTest, ForeignOrOpenHistoryFoldersAreRefused) {
 
 // A store-path that is missing or damaged in the user's own folder is
 // written again, and said; the entries stay in sight and later saves keep
-// going to the same folder.
+// going to the same folder. A reader finds the same folder and entries,
+// and leaves the record as it found it.
 TEST_F(StoreHistoryTest, DamagedStorePathIsWrittenAgain) {
   const char* const damages[] = {"", "\x01\xff binary\n", "/elsewhere/objects\n", "/cut"};
   for (const char* damage : damages) {
@@ -688,8 +689,18 @@ TEST_F(StoreHistoryTest, DamagedStorePathIsWrittenAgain) {
     } else {
       ASSERT_EQ(unlink(record.c_str()), 0);
     }
-    StoreHistory history;
     Failure error;
+    StoreHistory reader;
+    ASSERT_TRUE(reader.OpenToRead(dir_.File(kStoreName), &error)) << error;
+    EXPECT_EQ(reader.folder(), first.folder());
+    EXPECT_EQ(reader.Entries().size(), 1u);
+    EXPECT_FALSE(reader.notice());
+    if (*damage) {
+      EXPECT_EQ(ReadFileOrDie(record), damage);
+    } else {
+      EXPECT_NE(access(record.c_str(), F_OK), 0) << "no record made by a reader";
+    }
+    StoreHistory history;
     ASSERT_TRUE(history.Open(dir_.File(kStoreName), false, &error)) << error;
     EXPECT_EQ(history.folder(), first.folder());
     EXPECT_EQ(history.Entries().size(), 1u);
@@ -706,6 +717,19 @@ TEST_F(StoreHistoryTest, DamagedStorePathIsWrittenAgain) {
 }  // namespace
 
 namespace {
+
+// A store with no history yet: a reader finds none and makes nothing,
+// not even the root of all histories.
+TEST_F(StoreHistoryTest, AReaderOfNoHistoryMakesNothing) {
+  WriteFileOrDie(kStoreName, old_text_);
+  StoreHistory reader;
+  Failure error;
+  ASSERT_TRUE(reader.OpenToRead(dir_.File(kStoreName), &error)) << error;
+  EXPECT_FALSE(reader.exists());
+  struct stat st;
+  EXPECT_NE(stat((dir_.state() + "/objedit").c_str(), &st), 0) << "no folder made";
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kStoreName});
+}
 
 // A merge's entries: a store kept as the other side of a merge, and the
 // store a save stands in for keeping what the saved file replaced (git's

@@ -36,10 +36,12 @@ fitScreen();
 
 // ---- lines for the user, beside the screen
 
-function showLine(text) {
+// `done`: the line of a request that was carried out, not shown as an error
+function showLine(text, done = false) {
   lines.hidden = false;
   const line = document.createElement("div");
   line.textContent = text;
+  if (done) line.className = "done";
   lines.appendChild(line);
 }
 
@@ -92,6 +94,22 @@ function addMouse(event, button, at = screenPixel(event)) {
   woke();
 }
 
+// The screen pixel of a pointer event of `kind` ("down", "move", "up"),
+// by `map` from the page's position. The screen may be fitted anew between
+// two events (a press that opens a screen with more to show beside it): a
+// release where the event before it was is taken at that event's pixel,
+// and a move there with the same buttons, the browser's own after such a
+// change, is no move (null).
+let pointerClient = null;  // the page position and buttons of the pointer's last event
+function placed(event, kind, map = screenPixel) {
+  const same = pointerClient !== null && pointerAt !== null &&
+    pointerClient.x === event.clientX && pointerClient.y === event.clientY;
+  if (kind === "move" && same && pointerClient.buttons === event.buttons) return null;
+  const at = kind === "up" && same ? pointerAt : map(event);
+  pointerClient = { x: event.clientX, y: event.clientY, buttons: event.buttons };
+  return at;
+}
+
 // Touch and pen as the mouse: one finger or pen, whose touch is a held
 // button; the browser neither pans nor zooms the canvas (objedit.css), and a
 // stroke the browser cancels ends as a release does, where it was.
@@ -99,7 +117,7 @@ canvas.addEventListener("pointerdown", (event) => {
   if (!event.isPrimary) return;
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
-  addMouse(event, true);
+  addMouse(event, true, placed(event, "down"));
   event.preventDefault();
 });
 canvas.addEventListener("pointermove", (event) => {
@@ -107,10 +125,13 @@ canvas.addEventListener("pointermove", (event) => {
   // every position the device reported since the last frame, so that a
   // quick stroke misses no cell it crossed
   const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
-  for (const move of moves.length > 0 ? moves : [event]) addMouse(move, event.buttons !== 0);
+  for (const move of moves.length > 0 ? moves : [event]) {
+    const at = placed(move, "move");
+    if (at) addMouse(move, event.buttons !== 0, at);
+  }
 });
 canvas.addEventListener("pointerup", (event) => {
-  if (event.isPrimary) addMouse(event, event.buttons !== 0);
+  if (event.isPrimary) addMouse(event, event.buttons !== 0, placed(event, "up"));
 });
 canvas.addEventListener("pointercancel", (event) => {
   // where the stroke was: a cancel's own position may be none
@@ -167,7 +188,6 @@ Module.objeditPage = {
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
     if (this.firstFrameAt === undefined) {
       this.firstFrameAt = performance.now();
-      linkRequestServer();
       keepForOffline();
     }
   },
@@ -176,12 +196,12 @@ Module.objeditPage = {
   takeKey() { return this.inputWaiting() && input[0].key !== undefined ? input.shift().key : 0; },
   inputWaiting() { return input.length > 0 && storeReady(); },
 
-  requestSize() { return requests.length > 0 && serverLinked ? requests[0].bytes.length : -1; },
+  requestWaiting() { return requests.length > 0; },
   request() { return requests[0]; },
   answer(ok, text) { requests.shift().resolve({ ok, text }); },
 
   waitForInput() {
-    if ((requests.length > 0 && serverLinked) || input.length > 0) return Promise.resolve();
+    if (requests.length > 0 || input.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -210,9 +230,16 @@ Module.objeditPage = {
   },
 
   // `savedAs`: the kind the picture was saved as, or "" when nothing was
+  // Where the picture is: saved, or only in this tab while the storage
+  // keeps nothing (its button then offers it).
   ended(status, savedAs) {
+    const onlyHere = !savedAs && Module.objeditStorage && Module.objeditStorage.failing;
+    if (onlyHere) pictureButton.hidden = false;
     document.getElementById("ended-line").textContent = savedAs
-      ? `Saved as ${savedAs} in this browser's store.` : "Ended without saving.";
+      ? `Saved as ${savedAs} in this browser's store.`
+      : onlyHere ? "Not saved: the browser's storage keeps nothing now, and the picture is only in " +
+                   "this tab. \"Download the picture\" keeps it."
+      : "Ended without saving.";
     document.getElementById("ended").hidden = false;
     document.body.dataset.ended = String(status);
   },
@@ -224,11 +251,8 @@ Module.objeditPage = {
   // buttons, has its store read in, and waits for more: what a test waits
   // for before it looks at the screen or the files.
   async whenWaiting() {
-    do {
-      if (serverLoad) await serverLoad;
-      if (!wake || input.length > 0 || (requests.length > 0 && serverLinked))
-        await new Promise((resolve) => { waiting = resolve; });
-    } while (serverLoad || (requests.length > 0 && serverLinked));
+    if (!wake || input.length > 0 || requests.length > 0)
+      await new Promise((resolve) => { waiting = resolve; });
     if (Module.objeditStorage) await Module.objeditStorage.whenMounted();
   },
 };
@@ -241,19 +265,11 @@ Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
 // The code compiled while the page loaded (index.html); where that failed,
 // fetched and compiled again here, and a failure of both is the page's line.
-// Its request server's one entry stands in for the server until that is
-// linked, which no request reaches before.
-let programExports = null;
 Module.instantiateWasm = (imports, receive) => {
-  const unlinked = () => { throw new Error("objedit's request server is not linked yet"); };
-  imports.placeholder = new Proxy({}, { get: () => unlinked });
   (window.objeditCode || Promise.reject(new Error("no streaming compile")))
     .catch(() => fetch("objedit.wasm", { credentials: "same-origin" })
       .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
-    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => {
-      programExports = instance.exports;
-      receive(instance, code);
-    }))
+    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
     .catch((error) => showLine(`objedit could not be started: ${error.message}`));
   return {};
 };
@@ -300,41 +316,11 @@ if (navigator.storage && navigator.storage.persist) {
   });
 }
 
-// The server behind these buttons is a second module of the program
-// (objedit-requests-*.wasm), linked to the first once the first frame is
-// shown so that it does not share the network with the first. Requests
-// wait for it; where it cannot be had they are answered with why, and the
-// next request tries again.
-let serverLinked = false;
-let serverLoad = null;     // the load under way
-function linkRequestServer() {
-  if (serverLinked || serverLoad) return serverLoad;
-  const file = Module.objeditRequestsFile;
-  serverLoad = fetch(file, { credentials: "same-origin" })
-    .then((response) => {
-      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }))
-    .then(() => {
-      serverLinked = true;
-      if (requests.length > 0) woke();
-    })
-    .catch((error) => {
-      const text = `objedit: the page's buttons could not be started: ${error.message}`;
-      for (const request of requests.splice(0)) request.resolve({ ok: false, served: false, text });
-    })
-    .finally(() => { serverLoad = null; });
-  return serverLoad;
-}
-
-// Asks objedit for `verb` on the store; resolves to { ok, text } once done
-// (and `served: false` when objedit never saw the request).
-function ask(verb, argument = "", bytes = new Uint8Array(0)) {
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+function ask(verb, argument = "") {
   return new Promise((resolve) => {
-    requests.push({ verb, argument, bytes, resolve });
-    if (serverLinked) woke();
-    else if (programExports) linkRequestServer();
+    requests.push({ verb, argument, resolve });
+    woke();
   });
 }
 
@@ -348,21 +334,59 @@ chooser.addEventListener("change", async () => {
   chooser.value = "";
   if (!file) return;
   // lent to objedit as a file whose bytes stay here, which it reads a piece
-  // at a time and removes: a large file never grows the program's memory
-  const upload = `/tmp/upload-${++uploads}`;
-  try {
-    Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
-  } catch (error) {
-    showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
-    return;
+  // at a time and removes; a file larger than any store is never read at
+  // all, and objedit says why
+  const lent = file.size <= Module.objeditLargestUpload;
+  const upload = lent ? `/tmp/upload-${++uploads}` : "-";
+  if (lent) {
+    try {
+      Module.objeditFiles.lend(upload, new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      showLine(`objedit: the upload of ${file.name} failed: ${error.message}`);
+      return;
+    }
   }
-  const answer = await ask("open", `${upload} ${file.name}`);
-  // objedit removes what it was lent once read; what it never saw, the page
-  if (answer.served === false) Module.objeditFiles.remove(upload);
-  if (answer.text) showLine(answer.text);
+  // objedit removes what it was lent once read
+  const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
+  if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
 });
+
+// An 8-bit indexed PNG of `width` x `height` palette indices, whose palette
+// holds the first 16 colours: the kind of image objtool export writes.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function pngChunk(type, data) {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  let crc = 0xFFFFFFFF;
+  for (let i = 4; i < 8 + data.length; ++i) crc = crcTable[(crc ^ out[i]) & 0xFF] ^ (crc >>> 8);
+  view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
+  return out;
+}
+async function indexedPng(width, height, indices) {
+  const header = new Uint8Array(13);
+  new DataView(header.buffer).setUint32(0, width);
+  new DataView(header.buffer).setUint32(4, height);
+  header[8] = 8;  // bits per index
+  header[9] = 3;  // indexed colour
+  // the canvas's pixels are R, G, B, A in memory
+  const palette = new Uint8Array(new Uint32Array(colours.slice(0, 16)).buffer)
+    .filter((_, i) => i % 4 !== 3);
+  const rows = new Uint8Array(height * (width + 1));  // each row after its filter byte, 0
+  for (let y = 0; y < height; ++y) rows.set(indices.slice(y * width, (y + 1) * width), y * (width + 1) + 1);
+  const packed = new Uint8Array(await new Response(
+    new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+  return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk("IHDR", header),
+                   pngChunk("PLTE", palette), pngChunk("IDAT", packed), pngChunk("IEND", new Uint8Array(0))]);
+}
 
 // "Download sheet.png": the sheet objtool export writes, one pixel a cell
 document.getElementById("download-sheet").addEventListener("click", async () => {
@@ -372,14 +396,7 @@ document.getElementById("download-sheet").addEventListener("click", async () => 
     return;
   }
   const cells = answer.text.trim().split(" ").map(Number);
-  const sheet = document.createElement("canvas");
-  sheet.width = 48;
-  sheet.height = 12;
-  const drawing = sheet.getContext("2d");
-  const pixels = drawing.createImageData(48, 12);
-  new Uint32Array(pixels.data.buffer).set(cells.map((index) => colours[index]));
-  drawing.putImageData(pixels, 0, 0);
-  sheet.toBlob((blob) => download(blob, "sheet.png", "image/png"), "image/png");
+  download(await indexedPng(48, 12, cells), "sheet.png", "image/png");
   canvas.focus();
 });
 
@@ -400,7 +417,7 @@ document.getElementById("restore").addEventListener("submit", async (event) => {
   const entry = document.getElementById("restore-entry").value;
   const kind = document.getElementById("restore-kind").value;
   const answer = await ask("restore", kind ? `${entry} ${kind}` : entry);
-  if (answer.text) showLine(answer.text.trim());
+  if (answer.text) showLine(answer.text.trim(), answer.ok);
   showKept();
 });
 

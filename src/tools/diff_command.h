@@ -1,9 +1,0 @@
-// objtool diff: the pictures that differ between two stores, side by side
-// with the changed cells marked; exits as diff(1) does.
-#pragma once
-
-#include "tools/command_line.h"
-
-extern const char* const kDiffHelp;
-
-int RunDiff(const CommandArgs& args, const Streams& io);

@@ -1,9 +1,0 @@
-// objtool merge: git's merge driver for the store, a three-way merge cell
-// by cell of all three pictures, written into OURS through the safe save.
-#pragma once
-
-#include "tools/command_line.h"
-
-extern const char* const kMergeHelp;
-
-int RunMerge(const CommandArgs& args, const Streams& io);
