@@ -1,5 +1,5 @@
-// The few verbs in which the ways of showing the screen differ. The console
-// core (console.cc) owns the screen and all drawing; a backend only shows
+// The few verbs in which the ways of showing the screen differ. The screen
+// core (screen_core.cc) owns the screen and all drawing; a backend only shows
 // the screen and feeds input in. Exactly one backend is linked into a
 // program: the SDL window for users, the scripted headless one for tests.
 #pragma once

@@ -1,8 +1,8 @@
-// The console graphics and input layer: a 640 x 480 screen of palette
+// The graphics and input layer: a 640 x 480 screen of palette
 // indices with its drawing operations, a mouse and a keyboard.
 //
 // The screen, the drawing and the state of mouse and keys live in one core
-// (console.cc); where the screen is shown and where input comes from is the
+// (screen_core.cc); where the screen is shown and where input comes from is the
 // backend's business (backend.h), chosen by which backend is linked.
 #pragma once
 
@@ -25,7 +25,7 @@ extern const unsigned char gl_font8x8[256 * 8];
 
 int vga_init();
 // 10 opens the graphics screen, all colour 0; 0 gives the text console back.
-// Returns 0, or -1 when no screen can be shown (ConsoleFailure says why).
+// Returns 0, or -1 when no screen can be shown (ScreenFailure says why).
 int vga_setmode(int mode);
 int gl_setcontextvga(int mode);
 int vga_setmousesupport(int on);
@@ -76,13 +76,13 @@ void ShowScreenNow();
 
 // Whether the screen, once open, can no longer be shown or fed: then
 // mouse_update and vga_getkey take nothing and a screen ends the flow.
-bool ConsoleLost();
+bool ScreenLost();
 // The stop signal caught (stop_signals.h), or 0: once one is, mouse_update
 // and vga_getkey take nothing and a screen ends the flow.
-int ConsoleStopSignal();
+int ScreenStopSignal();
 // Why the last vga_setmode(10) failed, or why the screen was lost since;
 // empty while all is well.
-const std::string& ConsoleFailure();
+const std::string& ScreenFailure();
 
 // The screen's pixels, row by row, one palette index per byte.
-const uint8_t* ConsoleScreen();
+const uint8_t* ScreenPixels();

@@ -70,7 +70,7 @@ bool LastPollMayWait();
 backend::ScreenRect LastPresentedRect();
 // The screen as a window shows it that copies only the changed rectangle of
 // each present, starting from a window filled with kNeverShown: equal to the
-// console's screen after a present exactly when the rectangles covered every
+// screen core's screen after a present exactly when the rectangles covered every
 // change.
 const uint8_t* ShownScreen();
 constexpr uint8_t kNeverShown = 0xEE;

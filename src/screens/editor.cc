@@ -173,9 +173,9 @@ Next Making(int n, const std::string& store, UnsavedPicture* unsaved) {
       keep();
       return ToSaveDialog(picture, picture == start, kind);
     }
-    if (ConsoleLost())
+    if (ScreenLost())
       return ToEndOfLostScreen(picture == start ? nullptr : &picture, unsaved, store, kind);
-    if (const int signal = ConsoleStopSignal()) {
+    if (const int signal = ScreenStopSignal()) {
       return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }
   }

@@ -9,7 +9,7 @@
 #include "store/unsaved_picture.h"
 
 Ending RunFlow(const std::string& store) {
-  if (!StartUp()) return Ending{1, "objedit: cannot open a window: " + ConsoleFailure()};
+  if (!StartUp()) return Ending{1, "objedit: cannot open a window: " + ScreenFailure()};
   return RunScreens(RunMainMenu(), store);
 }
 

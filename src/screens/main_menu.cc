@@ -92,7 +92,7 @@ Next RunMainMenu() {
       }
     }
     if (vga_getkey()) return ToEnd();
-    if (ConsoleLost()) return ToEndOfLostScreen();
-    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal);
+    if (ScreenLost()) return ToEndOfLostScreen();
+    if (const int signal = ScreenStopSignal()) return ToEndBySignal(signal);
   }
 }

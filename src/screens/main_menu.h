@@ -5,7 +5,7 @@
 
 // Enters the graphics mode, sets up font, colours and mouse and writes the
 // menu's texts. False, and nothing more done, when no screen can be shown
-// (ConsoleFailure says why).
+// (ScreenFailure says why).
 bool StartUp();
 
 // The menu loop, with the pointer drawn at (300, 240) first. Hands on to

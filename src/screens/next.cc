@@ -36,7 +36,7 @@ Next ToEnd(int status, const std::string& message) {
 
 Next ToEndOfLostScreen(const ObjectImage* picture, UnsavedPicture* unsaved,
                        const std::string& store, int kind) {
-  const std::string& reason = ConsoleFailure();
+  const std::string& reason = ScreenFailure();
   if (!picture || !unsaved) {
     if (unsaved) unsaved->Drop();
     return ToEnd(1, LostScreenMessage(reason, false, store, kind, nullptr));

@@ -31,14 +31,14 @@ Next ToEditor(int n);
 Next ToSaveDialog(const ObjectImage& picture, bool untouched = false, int kind = -1);
 Next ToOpenDialog();
 Next ToEnd(int status = 0, const std::string& message = "");
-// The end once the screen was lost (ConsoleLost): status 1 and why. A
+// The end once the screen was lost (ScreenLost): status 1 and why. A
 // `picture` being edited stays in the history in the entry of `unsaved`,
 // brought up to date, with the `kind` it started from (-1: a new one), and
 // the line tells how to get it back from the history of `store`; without
 // one (nothing was changed) the entry goes.
 Next ToEndOfLostScreen(const ObjectImage* picture = nullptr, UnsavedPicture* unsaved = nullptr,
                        const std::string& store = kStoreName, int kind = -1);
-// The end once a stop signal was caught (ConsoleStopSignal): status 128 +
+// The end once a stop signal was caught (ScreenStopSignal): status 128 +
 // the signal's number and a line naming it. A `picture` being edited is
 // kept in the history of `store` first, with the `kind` it started from
 // (-1: a new one), and `unsaved` (if given) dropped once it is.

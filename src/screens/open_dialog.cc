@@ -84,7 +84,7 @@ Next OpenFile(const std::string& path) {
       DrawPointer(pointer.x, pointer.y, kPointerColour);
     }
     if (vga_getkey()) return ToEnd();
-    if (ConsoleLost()) return ToEndOfLostScreen();
-    if (const int signal = ConsoleStopSignal()) return ToEndBySignal(signal);
+    if (ScreenLost()) return ToEndOfLostScreen();
+    if (const int signal = ScreenStopSignal()) return ToEndBySignal(signal);
   }
 }

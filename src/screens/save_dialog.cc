@@ -94,13 +94,13 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
           settings.waiting = TellWaiting;
           // a user who asks to stop does not wait for another save: the
           // picture is kept in the history instead
-          settings.stop_waiting = [] { return ConsoleStopSignal() != 0; };
+          settings.stop_waiting = [] { return ScreenStopSignal() != 0; };
           const SaveReport report =
               RewriteStore(static_cast<ObjectKind>(kind), picture, settings, store);
           // saved, or kept in the history with its kind: the entry goes
           if (unsaved && (report.saved() || !report.picture_entry.empty())) unsaved->Drop();
           // a signal during the save is told once the save is done or given up
-          if (const int signal = ConsoleStopSignal())
+          if (const int signal = ScreenStopSignal())
             return ToEnd(128 + signal, SignalSaveMessage(StopSignalName(signal), report));
           Next end = ToEnd(report.saved() ? 0 : 1, SaveMessage(report));
           if (report.saved()) end.ending.saved_kind = kind;
@@ -111,9 +111,9 @@ Next SaveDialog(const ObjectImage& picture, const std::string& store, bool untou
     // drawn on every pass, event or not
     DrawPointer(pointer.x, pointer.y, kPointerColour);
     if (vga_getkey()) return LeaveWithoutSaving(picture, store, untouched, unsaved, kind);
-    if (ConsoleLost())
+    if (ScreenLost())
       return ToEndOfLostScreen(untouched ? nullptr : &picture, unsaved, store, kind);
-    if (const int signal = ConsoleStopSignal()) {
+    if (const int signal = ScreenStopSignal()) {
       return ToEndBySignal(signal, &picture, unsaved, store, kind);
     }
   }

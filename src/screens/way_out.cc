@@ -10,10 +10,10 @@ int LeaveProgram(const Ending& ending, bool desktop) {
   vga_setmode(kTextMode);
   if (!ending.message.empty()) std::fprintf(stderr, "%s\n", ending.message.c_str());
   // a user who asked objedit to stop (a logout) is not kept by a box
-  if (!desktop || ending.message.empty() || ConsoleStopSignal()) return ending.status;
+  if (!desktop || ending.message.empty() || ScreenStopSignal()) return ending.status;
   backend::ShowMessage(ending.message, ending.status != 0);
   // a stop signal while the box was up has ended it: the line is written
   // and the picture kept already
-  if (const int signal = ConsoleStopSignal()) return 128 + signal;
+  if (const int signal = ScreenStopSignal()) return 128 + signal;
   return ending.status;
 }

@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 
+#include "display/backend.h"
 #include "display/stop_signals.h"
 #include "sdl/text_wrap.h"
+#include "sdl/video_driver.h"
 
 namespace {
 
@@ -128,3 +131,21 @@ bool ShowMessageBox(const std::string& text, bool error) {
   }
   return dismissed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+namespace backend {
+
+// Only on a desktop, and not where SDL_VIDEODRIVER names a driver that
+// shows nothing; a failure leaves only the line on standard error, which is
+// there already.
+bool ShowMessage(const std::string& text, bool error) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  std::string driver, reason;
+  if ((!display || !*display) && (!wayland_display || !*wayland_display)) return false;
+  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), display, wayland_display, &driver,
+                         &reason))
+    return false;
+  return ShowMessageBox(text, error);
+}
+
+}  // namespace backend

@@ -17,25 +17,18 @@
 
 #include "display/backend.h"
 #include "display/stop_signals.h"
-#include "sdl/console_devices.h"
-#include "sdl/console_terminal.h"
-#include "sdl/message_box.h"
-#include "image/icon.h"
+#include "sdl/console_session.h"
 #include "image/palette.h"
 #include "sdl/sdl_input_queue.h"
 #include "sdl/signal_wake.h"
 #include "display/vga.h"
 #include "sdl/video_driver.h"
+#include "sdl/window_icon.h"
 #include "sdl/window_placement.h"
 #include "sdl/x11_connection.h"
 #include "sdl/x11_raw_input.h"
 
 namespace {
-
-// The longest sleep on the console without input.
-constexpr int kConsoleWaitMs = 250;
-// The window's icon, in pixels each way; window managers scale it.
-constexpr int kIconSize = 64;
 
 SDL_Window* g_window = nullptr;
 std::string g_title = "objedit";
@@ -48,18 +41,12 @@ uint32_t g_colours[256];  // the palette in the window pixels' format
 // The whole window is to be painted and sent again: it is new, or was
 // resized or exposed.
 bool g_repaint = false;
-// Between a successful Open and Close.
-bool g_open = false;
 // The video driver chosen at Open ("" for SDL's own choice), again for
 // each time the screen is shown.
 std::string g_driver;
-// On a bare console (SDL's KMS/DRM driver): the input devices, to sleep on
+// From Open to Close: shown on a bare console (SDL's KMS/DRM driver, the
+// console session's), else in a window.
 bool g_on_console = false;
-console_devices::ConsoleDevices g_console;
-// On a bare console while another virtual terminal is shown: SDL is shut
-// down (the display and the input devices given up) until this one is
-// shown again.
-bool g_away = false;
 // In a window through X, objedit's own wait on the window's connection
 // (x11_connection.h), which a stop signal wakes too.
 bool g_own_wait = false;
@@ -69,41 +56,85 @@ bool g_own_wait = false;
 SignalWake g_signal_wake;
 Uint32 g_wake_event = 0;
 
-// An SDL failure once the window is up: the screen can no longer be shown.
-// The core is told (it ends the screens with "STEP: REASON"); the window is
-// left alone from then on.
-bool g_failed = false;
-// The connection to the X server broke: SDL is left as it is from then on.
-bool g_connection_lost = false;
+// ------------------------------------------------------------ the states
 
-// The screen can no longer be shown, for `reason`.
-void Lose(const std::string& reason) {
-  if (g_failed) return;
-  g_failed = true;
-  backend::ReportFailure(reason);
+// What became of the screen. Only Become changes it.
+enum class State {
+  kClosed,  // before Open, and after Close
+  kShown,   // open and shown, in the window or on the console
+  // open on a bare console while another virtual terminal is shown: SDL is
+  // shut down (the display and the input devices given up) until this one
+  // is shown again
+  kAway,
+  // open, but an SDL failure means the screen can no longer be shown: the
+  // core was told (it ends the screens with "STEP: REASON"), and the window
+  // is left alone from then on
+  kFailed,
+  // open, but the connection to the X server broke: the core was told, and
+  // SDL is left as it is from then on, for the process's end
+  kDisplayLost,
+  // closed after the connection broke: no window again
+  kDisplayGone,
+};
+State g_state = State::kClosed;
+
+bool IsOpen(State state) {
+  return state == State::kShown || state == State::kAway || state == State::kFailed ||
+         state == State::kDisplayLost;
+}
+// The screen is open and still works (shown, or away on a console).
+bool Showing() { return g_state == State::kShown || g_state == State::kAway; }
+// SDL is to be left as it is: its goodbyes to a dead connection would wait
+// for ever.
+bool DisplayLost() { return g_state == State::kDisplayLost || g_state == State::kDisplayGone; }
+
+// The one transition function. A screen that stops working tells the core
+// why, once; a failure or a lost display stays until Close, and a lost
+// display for good.
+void Become(State next, const std::string& reason = std::string()) {
+  const State now = g_state;
+  switch (next) {
+    case State::kClosed:
+      g_state = DisplayLost() ? State::kDisplayGone : State::kClosed;
+      return;
+    case State::kShown:
+      // opened, or this terminal shown again; not out of a failure
+      if (now == State::kClosed || now == State::kAway) g_state = next;
+      return;
+    case State::kAway:
+      if (now == State::kShown) g_state = next;
+      return;
+    case State::kFailed:
+    case State::kDisplayLost:
+      if (now == State::kShown || now == State::kAway) {
+        g_state = next;
+        backend::ReportFailure(reason);
+      } else if (now == State::kFailed && next == State::kDisplayLost) {
+        g_state = next;  // told already; from now on SDL is left as it is
+      }
+      return;
+    case State::kDisplayGone:
+      return;  // reached through Close only
+  }
 }
 
 // The connection to the X server is gone, whichever way: the window's
 // client killed, or the server ended. Only the window's connection is used
 // while it is shown (x11_connection.h), so it is the one that finds out;
 // the wait on it returns at once from now on, and the screens end.
-void LoseConnection(const std::string& reason) {
-  g_connection_lost = true;
-  Lose(reason);
-}
+void LoseConnection(const std::string& reason) { Become(State::kDisplayLost, reason); }
 
 // Reports the failure of `step`; false, for the caller to return.
 bool Fail(const char* step) {
-  if (!g_failed) {
+  if (Showing()) {
     std::string reason = SDL_GetError();
     if (reason.empty()) reason = "unknown SDL error";
-    Lose(std::string(step) + ": " + reason);
+    Become(State::kFailed, std::string(step) + ": " + reason);
   }
   return false;
 }
 
-// The screen is open and still works (shown, or away on a console).
-bool Showing() { return g_open && !g_failed; }
+// ------------------------------------------------------------ the screen
 
 // SDL's reason for a failure to show the screen.
 bool SdlFailed(std::string* reason) {
@@ -135,7 +166,7 @@ bool Draw(SDL_Surface* surface, const backend::ScreenRect& area) {
 // they and their format are asked for afresh.
 void Repaint() {
   g_repaint = false;
-  if (g_failed) return;
+  if (g_state != State::kShown) return;
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
   if (!surface) {
     Fail("cannot get the window's pixels");
@@ -152,24 +183,6 @@ void Repaint() {
   if (Draw(surface, backend::ScreenRect{0, 0, kScreenWidth, kScreenHeight}) &&
       SDL_UpdateWindowSurface(g_window) != 0)
     Fail("cannot show the window");
-}
-
-// Gives the window objedit's icon, the desktop's icon drawn again. A window
-// without it still works: a failure here only leaves the icon out.
-void SetIcon() {
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!icon) return;
-  const std::vector<uint8_t> pixels = DrawIcon(kIconSize);
-  for (int y = 0; y < kIconSize; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
-    for (int x = 0; x < kIconSize; ++x) {
-      const uint8_t index = pixels[static_cast<size_t>(y) * kIconSize + x];
-      row[x] = index == kIconClear ? 0 : PaletteArgb(index);
-    }
-  }
-  SDL_SetWindowIcon(g_window, icon);
-  SDL_FreeSurface(icon);
 }
 
 // SDL's settings, again each time it starts (SDL_Quit forgets them).
@@ -229,7 +242,7 @@ bool ShowScreen(std::string* reason) {
     }
     if (!g_signal_wake.Start(StopSignalFd(), g_wake_event, reason)) return false;
   }
-  SetIcon();
+  SetWindowIcon(g_window);
   // on the console the window is the display mode, and a minimum size
   // there acts as a resize whose first frame shows black
   if (!g_on_console) SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
@@ -251,7 +264,7 @@ void HideScreen() {
   // the thread may push an event until it ends
   g_signal_wake.Stop();
   g_own_wait = false;
-  if (g_connection_lost) {
+  if (DisplayLost()) {
     // SDL's goodbyes to a dead connection (unmapping the window, then
     // waiting for the server to say it did) would wait for ever: the
     // window and SDL are left as they are, for the process's end
@@ -261,7 +274,7 @@ void HideScreen() {
   // the window's pixels go with it
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
-  g_console.Close();
+  console_session::CloseDevices();
   SDL_Quit();
   ForgetWindowConnection();
 }
@@ -269,15 +282,15 @@ void HideScreen() {
 // A failure to show the screen again after another terminal was shown.
 void FailToComeBack(const std::string& reason) {
   HideScreen();
-  Lose("cannot show the screen again: " + reason);
+  Become(State::kFailed, "cannot show the screen again: " + reason);
 }
 
 // Takes the display and the input devices again after they were given
 // up: the screen shows exactly as it was, the pointer where it was.
 void TakeScreenBack() {
-  g_away = false;
+  Become(State::kShown);
   std::string reason;
-  if (!g_console.Open("/dev", &reason) || !ShowScreen(&reason)) {
+  if (!console_session::OpenDevices(&reason) || !ShowScreen(&reason)) {
     FailToComeBack(reason);
     return;
   }
@@ -297,8 +310,8 @@ void Leave() {
   Drain();
   g_input.LetGoOfButtons();
   HideScreen();
-  if (console_terminal::AllowLeaving()) {
-    g_away = true;
+  if (console_session::LetGo()) {
+    Become(State::kAway);
     return;
   }
   // the switch was called off meanwhile: this terminal is still shown
@@ -308,18 +321,15 @@ void Leave() {
 // Follows the kernel's requests to leave this terminal and to come back;
 // nothing happens elsewhere than on a bare console.
 void FollowTerminalSwitches() {
-  if (!g_on_console || g_failed) return;
-  switch (console_terminal::TakeSwitchRequest()) {
-    case console_terminal::SwitchRequest::kLeave:
-      if (!g_away) Leave();
+  if (!g_on_console || !Showing()) return;
+  switch (console_session::TakeSwitch(g_state == State::kAway)) {
+    case console_session::Switch::kLeave:
+      Leave();
       break;
-    case console_terminal::SwitchRequest::kBack:
-      if (g_away) {
-        console_terminal::AcknowledgeBack();
-        TakeScreenBack();
-      }
+    case console_session::Switch::kBack:
+      TakeScreenBack();
       break;
-    case console_terminal::SwitchRequest::kNone:
+    case console_session::Switch::kNone:
       break;
   }
 }
@@ -334,7 +344,7 @@ void Take(const SDL_Event& event) {
 // SDL_PollEvent would read the connection again for every event, which
 // after a burst of thousands of motions costs more than the passes.
 void Drain() {
-  if (g_away) return;
+  if (g_state == State::kAway) return;
   SDL_PumpEvents();
   SDL_Event events[64];
   int n;
@@ -345,7 +355,7 @@ void Drain() {
   if (n < 0) Fail("cannot take input");
   // Ctrl+Alt+Fn: the switch is made by the kernel, which asks first
   if (const int terminal = g_input.TakeTerminalWanted(); terminal != 0 && g_on_console)
-    console_terminal::ShowTerminal(terminal);
+    console_session::ShowTerminal(terminal);
 }
 
 // Drains only when the queue holds nothing: what is queued came first,
@@ -362,14 +372,12 @@ namespace backend {
 void SetWindowTitle(const std::string& title) { g_title = title; }
 
 bool Open(std::string* reason) {
-  if (g_open) return true;
+  if (IsOpen(g_state)) return true;
   // a lost connection leaves SDL as it was: no window again
-  if (g_connection_lost) {
+  if (g_state == State::kDisplayGone) {
     *reason = "the connection to the X display was lost";
     return false;
   }
-  g_failed = false;
-  g_away = false;
   // The window is shown through X (Wayland desktops run X programs too),
   // or full screen on the console when there is no desktop; the user's
   // SDL_VIDEODRIVER stands, unless it names a driver that shows nothing.
@@ -377,18 +385,14 @@ bool Open(std::string* reason) {
                          std::getenv("WAYLAND_DISPLAY"), &g_driver, reason) ||
       !InsistOnSettings(reason))
     return false;
-  // on the console, a user who could not type or click could not even
-  // leave: the devices are checked before the screen is taken
+  // on the console, the devices are checked before the screen is taken
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   g_on_console = chosen && SDL_strcasecmp(chosen, "kmsdrm") == 0;
-  if (g_on_console && !g_console.Open("/dev", reason)) return false;
-  // the keyboard and text mode, given back however objedit ends but
-  // kill -9, and the switches to other terminals
-  if (g_on_console && console_terminal::Take()) SetLastWords(console_terminal::Restore);
+  if (g_on_console && !console_session::Begin(reason)) return false;
   g_input.Reset();
   // new pixels, showing nothing of the screen yet
   std::fill(std::begin(g_shown), std::end(g_shown), 0);
-  g_open = true;
+  Become(State::kShown);
   if (!ShowScreen(reason)) {
     backend::Close();  // SDL, the devices and the console's modes
     return false;
@@ -398,15 +402,9 @@ bool Open(std::string* reason) {
 
 void Close() {
   HideScreen();
-  if (g_on_console) {
-    // SDL gives them back too, unless it failed half way
-    SetLastWords(nullptr);
-    console_terminal::Release();
-    console_terminal::RedrawText();
-  }
+  if (g_on_console) console_session::End();
   g_on_console = false;
-  g_open = false;
-  g_away = false;
+  Become(State::kClosed);
 }
 
 void Present(const uint8_t* screen, const ScreenRect& changed) {
@@ -416,7 +414,7 @@ void Present(const uint8_t* screen, const ScreenRect& changed) {
     std::memcpy(g_shown + y * kScreenWidth + changed.x, screen + y * kScreenWidth + changed.x,
                 static_cast<size_t>(changed.w));
   // shown as it is now when this terminal is shown again
-  if (g_away || g_failed) return;
+  if (g_state != State::kShown) return;
   // the whole window when it is new, resized or exposed, else the changed part
   if (g_repaint) {
     Repaint();
@@ -438,18 +436,13 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (!Showing()) return false;
   FollowTerminalSwitches();
   DrainWhenEmpty();
-  if (g_repaint && !g_away) Repaint();
+  if (g_repaint && g_state != State::kAway) Repaint();
   // nothing to do until input arrives, and every change is already shown:
   // sleep in SDL, painting the window again when it is exposed meanwhile
-  while (may_wait && !g_failed && !StopSignal() && !g_input.HasInput()) {
-    if (g_away) {
-      // another terminal is shown: only a signal or the way back wakes
-      g_console.WaitForInput(-1, {StopSignalFd(), console_terminal::SwitchRequestFd()});
-    } else if (g_on_console) {
-      // SDL's own wait polls every millisecond there; the input devices,
-      // a stop signal or a switch of terminal wake this one (and a
-      // timeout, for SDL's other events)
-      g_console.WaitForInput(kConsoleWaitMs, {StopSignalFd(), console_terminal::SwitchRequestFd()});
+  while (may_wait && Showing() && !StopSignal() && !g_input.HasInput()) {
+    if (g_on_console) {
+      // the console session's own wait, SDL's polling every millisecond
+      console_session::Wait(g_state == State::kAway);
     } else if (g_own_wait) {
       // input, a stop signal or the connection's end wakes it: no timeout
       WaitForConnection({StopSignalFd()});
@@ -461,9 +454,9 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
     }
     FollowTerminalSwitches();
     Drain();
-    if (g_repaint && !g_away) Repaint();
+    if (g_repaint && g_state != State::kAway) Repaint();
   }
-  if (g_failed) return false;
+  if (!Showing()) return false;
   return g_input.TakeMouseEvent(event);
 }
 
@@ -471,13 +464,13 @@ bool TakeKey(int* key) {
   if (!Showing()) return false;
   FollowTerminalSwitches();
   DrainWhenEmpty();
-  return !g_failed && g_input.TakeKey(key);
+  return Showing() && g_input.TakeKey(key);
 }
 
 bool InputWaiting() {
   if (!Showing()) return false;
   if (g_input.HasInput()) return true;
-  if (g_away) return false;
+  if (g_state == State::kAway) return false;
   // keys and mouse events SDL has read but not handed over; the connection
   // is not read here, so a lone event is shown without that delay, and
   // what a burst left there is found by the next take
@@ -494,7 +487,7 @@ void MoveMouse(int x, int y) {
   if (!Showing()) return;
   // what SDL already holds happened before the move
   Drain();
-  if (g_away) {
+  if (g_state == State::kAway) {
     // the pointer is put there as this terminal is shown again
     g_input.MovedMouse(x, y);
     return;
@@ -507,19 +500,5 @@ void MoveMouse(int x, int y) {
 }
 
 void CloseMouse() { g_input.CloseMouse(); }
-
-// Only on a desktop, and not where SDL_VIDEODRIVER names a driver that
-// shows nothing; a failure leaves only the line on standard error, which is
-// there already.
-bool ShowMessage(const std::string& text, bool error) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-  std::string driver, reason;
-  if ((!display || !*display) && (!wayland_display || !*wayland_display)) return false;
-  if (!ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), display, wayland_display, &driver,
-                         &reason))
-    return false;
-  return ShowMessageBox(text, error);
-}
 
 }  // namespace backend

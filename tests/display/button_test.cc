@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/console_recorder.h"
+#include "display/call_log.h"
 #include "display/vga.h"
 
 namespace {
@@ -76,13 +76,13 @@ TEST(Button, GetTextSharesOneBufferThatGrows) {
 TEST(Button, PressWritesTheLabelAtTheTopLeft) {
   vga_setmode(kGraphicsMode);
   std::string calls;
-  SetConsoleRecorder(&calls);
+  SetCallLog(&calls);
   Button b;
   b.SetValues(80, 1, 159, 50, 1, "blue");
   b.press();
   Object& as_object = b;
   as_object.press();
-  SetConsoleRecorder(nullptr);
+  SetCallLog(nullptr);
   EXPECT_EQ(calls, "gl_write 0 0 blue\ngl_write 0 0 blue\n");
 }
 

@@ -96,21 +96,21 @@ TEST_F(ChangedArea, EachWriterPresentsTheBoundsOfWhatItChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    const std::vector<uint8_t> before(ConsoleScreen(), ConsoleScreen() + kScreenWidth * kScreenHeight);
+    const std::vector<uint8_t> before(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
     c.draw();
     ASSERT_TRUE(Pass());
     EXPECT_EQ(Describe(headless::LastPresentedRect()), c.rect);
-    EXPECT_EQ(Describe(Differences(before, ConsoleScreen())), c.rect) << "the case is wrong";
+    EXPECT_EQ(Describe(Differences(before, ScreenPixels())), c.rect) << "the case is wrong";
     EXPECT_TRUE(WindowShowsTheScreen());
   }
 }
 
 TEST_F(ChangedArea, MaskedTextPresentsItsGlyphPixelsOnly) {
-  const std::vector<uint8_t> before(ConsoleScreen(), ConsoleScreen() + kScreenWidth * kScreenHeight);
+  const std::vector<uint8_t> before(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
   gl_write(200, 100, "i");  // narrower than its cell
   ASSERT_TRUE(Pass());
   const backend::ScreenRect shown = headless::LastPresentedRect();
-  EXPECT_EQ(Describe(shown), Describe(Differences(before, ConsoleScreen())));
+  EXPECT_EQ(Describe(shown), Describe(Differences(before, ScreenPixels())));
   EXPECT_LT(shown.w, 8);
   EXPECT_TRUE(WindowShowsTheScreen());
 }

@@ -1,5 +1,5 @@
 // The core writes boxes, rows, columns and glyph rows a run of pixels at a
-// time. Each case draws over a striped screen both through the console and
+// time. Each case draws over a striped screen both through the screen core and
 // through the slow reference, then checks every pixel and the rectangle the
 // next present shows: clipping at every edge, text over the edges and over
 // a box, masked and unmasked text, the pointer at the screen's corners.
@@ -21,10 +21,10 @@ namespace {
 // pixels with its colour already, at either end of a run.
 int Stripe(int x, int y) { return (x / 3 + y / 2 + (x * y) % 5 / 4) % 4; }
 
-// The same drawing made through the console and through the reference.
+// The same drawing made through the screen core and through the reference.
 struct Drawing {
   const char* name;
-  std::function<void()> console;
+  std::function<void()> core;
   std::function<void(ReferenceScreen&)> reference;
 };
 
@@ -63,10 +63,10 @@ class FastPrimitives : public ::testing::Test {
     for (const bool striped : {true, false}) {
       SCOPED_TRACE(std::string(d.name) + (striped ? ", over stripes" : ", over black"));
       Prepare(striped);
-      ReferenceScreen reference(ConsoleScreen());
-      d.console();
+      ReferenceScreen reference(ScreenPixels());
+      d.core();
       d.reference(reference);
-      ASSERT_EQ(FirstDifference(ConsoleScreen(), reference.pixels()), "");
+      ASSERT_EQ(FirstDifference(ScreenPixels(), reference.pixels()), "");
       ExpectPresentOfChanges(reference);
     }
   }
@@ -144,10 +144,10 @@ TEST_F(FastPrimitives, BoxesThatChangeOnlySomeOfTheirWords) {
     Prepare(false);
     for (const Spot& s : c.spots) gl_setpixel(s.x, s.y, 3);
     mouse_update();  // presents the spots
-    ReferenceScreen reference(ConsoleScreen());
+    ReferenceScreen reference(ScreenPixels());
     gl_fillbox(c.x, c.y, c.w, c.h, 0);
     reference.FillBox(c.x, c.y, c.w, c.h, 0);
-    ASSERT_EQ(FirstDifference(ConsoleScreen(), reference.pixels()), "");
+    ASSERT_EQ(FirstDifference(ScreenPixels(), reference.pixels()), "");
     ExpectPresentOfChanges(reference);
   }
 }

@@ -12,11 +12,11 @@ TEST(Pointer, CircleAndCentreInWhiteErasedInBlack) {
   vga_setmode(kGraphicsMode);
   gl_fillbox(290, 230, 20, 20, 1);
   DrawPointer(300, 240, kPointerColour);
-  EXPECT_REGION(ConsoleScreen(), 296, 236,
+  EXPECT_REGION(ScreenPixels(), 296, 236,
                 {"111111111", "111FFF111", "11F111F11", "1F11111F1", "1F11F11F1", "1F11111F1",
                  "11F111F11", "111FFF111", "111111111"});
   DrawPointer(300, 240, kEraseColour);
-  EXPECT_REGION(ConsoleScreen(), 296, 236,
+  EXPECT_REGION(ScreenPixels(), 296, 236,
                 {"111111111", "111000111", "110111011", "101111101", "101101101", "101111101",
                  "110111011", "111000111", "111111111"});
 }
@@ -29,7 +29,7 @@ TEST(Pointer, ClippedAtEveryCornerAndEdge) {
   for (size_t i = 0; i < std::size(places); ++i) {
     gl_clearscreen(0);
     DrawPointer(places[i][0], places[i][1], kPointerColour);
-    EXPECT_EQ(CountColour(ConsoleScreen(), 0, 0, 639, 479, 15), on_screen[i])
+    EXPECT_EQ(CountColour(ScreenPixels(), 0, 0, 639, 479, 15), on_screen[i])
         << "at (" << places[i][0] << ", " << places[i][1] << ")";
   }
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/console_recorder.h"
+#include "display/call_log.h"
 #include "display/vga.h"
 #include "support/graphics_screen.h"
 #include "support/region.h"
@@ -13,7 +13,7 @@ namespace {
 
 class Primitives : public GraphicsScreenTest {
  protected:
-  void TearDown() override { SetConsoleRecorder(nullptr); }
+  void TearDown() override { SetCallLog(nullptr); }
 
   // The black button from (0, 1) to (79, 50).
   void DrawBlack() { DrawButton(0, 1, 79, 50, 79, 49, 20, 23, 1, "black"); }
@@ -35,7 +35,7 @@ TEST_F(Primitives, DrawrecWithBorderEqualToFillIsSolid) {
 
 TEST_F(Primitives, DrawrecMakesItsFiveCallsInOrder) {
   std::string calls;
-  SetConsoleRecorder(&calls);
+  SetCallLog(&calls);
   gl_drawrec(280, 288, 360, 348, 15, 0);
   EXPECT_EQ(calls,
             "gl_line 280 288 280 348 15\n"
@@ -105,7 +105,7 @@ TEST_F(Primitives, PressFillsNothing) {
 
 TEST_F(Primitives, ButtonCallOrder) {
   std::string calls;
-  SetConsoleRecorder(&calls);
+  SetCallLog(&calls);
   DrawBlack();
   PressBlack();
   EXPECT_EQ(calls,

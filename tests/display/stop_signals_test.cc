@@ -35,7 +35,7 @@ TEST(StopSignals, FirstIsNotedAndWakesTheWait) {
     headless::SetScript({headless::Press(10, 10), headless::Key()});
     EXPECT_EQ(mouse_update(), 0);
     EXPECT_EQ(vga_getkey(), 0);
-    EXPECT_EQ(ConsoleStopSignal(), signal);
+    EXPECT_EQ(ScreenStopSignal(), signal);
     ForgetStopSignal();
   }
 }

@@ -91,7 +91,7 @@ ScreenRun RunEditor(int n, const Script& script) {
   });
 }
 
-// The console calls from the first line that starts with `from` (skipping
+// The logged calls from the first line that starts with `from` (skipping
 // `skip` earlier matches) up to, not including, the next line that starts
 // with `until`.
 std::vector<std::string> CallsBetween(const ScreenRun& run, const std::string& from,

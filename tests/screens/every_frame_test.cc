@@ -1,6 +1,6 @@
 // A long session through all four screens, followed pass by pass: after
 // every pass and at every present, the screen the core drew must equal the
-// one the slow reference draws from the same console calls, each present
+// one the slow reference draws from the same calls, each present
 // must show exactly the bounds of what changed since the one before, and a
 // window may wait exactly where nothing changed and everything is shown.
 // So the fast primitives change no pixel, no drawing order's effect and no
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/console_recorder.h"
+#include "display/call_log.h"
 #include "display/vga.h"
 #include "headless/headless.h"
 #include "screens/flow.h"
@@ -138,8 +138,8 @@ void OpenDialogMoves(Walk& walk, int events, std::vector<Step>* script) {
 // Follows every pass against the reference, and keeps the first mismatch.
 class FrameChecker {
  public:
-  FrameChecker() : reference_(ConsoleScreen()) {
-    SetConsoleRecorder(&calls_);
+  FrameChecker() : reference_(ScreenPixels()) {
+    SetCallLog(&calls_);
     headless::WatchPasses({[this](bool may_wait) { Poll(may_wait); },
                            [this](const backend::ScreenRect& changed) { Present(changed); }});
   }
@@ -147,14 +147,14 @@ class FrameChecker {
   FrameChecker& operator=(const FrameChecker&) = delete;
   ~FrameChecker() {
     headless::WatchPasses({});
-    SetConsoleRecorder(nullptr);
+    SetCallLog(nullptr);
   }
 
   // The screen left at the end, once the last calls are replayed.
   void Finish() {
     CatchUp();
-    Expect(FirstDifference(ConsoleScreen(), reference_.pixels()).empty(),
-           "the last screen differs at " + FirstDifference(ConsoleScreen(), reference_.pixels()));
+    Expect(FirstDifference(ScreenPixels(), reference_.pixels()).empty(),
+           "the last screen differs at " + FirstDifference(ScreenPixels(), reference_.pixels()));
   }
 
   const std::string& first_mismatch() const { return first_mismatch_; }
@@ -162,7 +162,7 @@ class FrameChecker {
   int presents() const { return presents_; }
 
  private:
-  // every console call made since the last check, drawn by the reference
+  // every call made since the last check, drawn by the reference
   void CatchUp() {
     size_t end;
     while ((end = calls_.find('\n', replayed_)) != std::string::npos) {
@@ -175,7 +175,7 @@ class FrameChecker {
   void Poll(bool may_wait) {
     ++polls_;
     CatchUp();
-    const std::string differs = FirstDifference(ConsoleScreen(), reference_.pixels());
+    const std::string differs = FirstDifference(ScreenPixels(), reference_.pixels());
     Expect(differs.empty(), "the screen differs at " + differs);
     const bool changed = reference_.TakePassChanged();
     Expect(may_wait == (!changed && reference_.ChangedBounds().w == 0),
@@ -185,7 +185,7 @@ class FrameChecker {
   void Present(const backend::ScreenRect& changed) {
     ++presents_;
     CatchUp();
-    const std::string differs = FirstDifference(ConsoleScreen(), reference_.pixels());
+    const std::string differs = FirstDifference(ScreenPixels(), reference_.pixels());
     Expect(differs.empty(), "the presented screen differs at " + differs);
     Expect(DescribeRect(changed) == DescribeRect(reference_.ChangedBounds()),
            "presented " + DescribeRect(changed) + " for changes in " +

@@ -34,7 +34,7 @@ std::vector<std::string> Rendered(const Text& t, int colour) {
   gl_setwritemode(kWriteMasked | kFontOneBitPerPixel);
   gl_setfontcolors(0, colour);
   gl_write(0, 0, t.text);
-  return RegionRows(ConsoleScreen(), 0, 0, Width(t), 8);
+  return RegionRows(ScreenPixels(), 0, 0, Width(t), 8);
 }
 
 // The text whole in `colour`; the 7 x 7 square of a pointer drawn at

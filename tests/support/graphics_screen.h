@@ -14,5 +14,5 @@ class GraphicsScreenTest : public ::testing::Test {
     gl_setwritemode(kWriteMasked | kFontOneBitPerPixel);
     gl_setfontcolors(0, vga_white());
   }
-  const uint8_t* screen() const { return ConsoleScreen(); }
+  const uint8_t* screen() const { return ScreenPixels(); }
 };

@@ -1,4 +1,4 @@
-// The console's drawing done the slow, obvious way, one pixel at a time
+// The screen core's drawing done the slow, obvious way, one pixel at a time
 // through one clipped plot, with the changed area as the bounds of every
 // pixel that really changed: what the core's fast primitives must match
 // pixel for pixel and rectangle for rectangle.
@@ -34,7 +34,7 @@ class ReferenceScreen {
     foreground_ = static_cast<uint8_t>(foreground);
   }
 
-  // Does what one line of the console's call log (SetConsoleRecorder) says;
+  // Does what one line of the call log (SetCallLog) says;
   // false for a line it does not know. Calls that draw nothing are skipped.
   bool Replay(const std::string& line);
 

@@ -77,7 +77,7 @@ int CountColour(const uint8_t* screen, int x, int y, int x2, int y2, int colour)
 
 ::testing::AssertionResult WindowShowsTheScreen() {
   const uint8_t* shown = headless::ShownScreen();
-  const uint8_t* screen = ConsoleScreen();
+  const uint8_t* screen = ScreenPixels();
   for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
     if (shown[i] != screen[i])
       return ::testing::AssertionFailure()

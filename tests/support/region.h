@@ -30,6 +30,6 @@ int PixelAt(const uint8_t* screen, int x, int y);
 int CountColour(const uint8_t* screen, int x, int y, int x2, int y2, int colour);
 
 // Equal when the headless window, which copies only each present's
-// rectangle, shows the console's screen; else names the first pixel that
+// rectangle, shows the screen core's screen; else names the first pixel that
 // differs.
 ::testing::AssertionResult WindowShowsTheScreen();

@@ -1,6 +1,6 @@
 // Running a program to its end from a test, and listing the files it left.
 // Only the C++ library and POSIX: the store's tests use this without the
-// console layer.
+// screen core.
 #pragma once
 
 #include <string>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/console_recorder.h"
+#include "display/call_log.h"
 #include "display/vga.h"
 #include "screens/flow.h"
 #include "screens/way_out.h"
@@ -62,10 +62,10 @@ ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody&
   {
     CaughtErrors errors;
     headless::SetScript(script);
-    SetConsoleRecorder(&run.calls);
+    SetCallLog(&run.calls);
     run.next = body();
     if (run.ended()) run.status = LeaveProgram(run.next.ending, desktop);
-    SetConsoleRecorder(nullptr);
+    SetCallLog(nullptr);
     run.error_output = errors.Text();
   }
   run.mouse_closed = headless::MouseClosed();
@@ -73,7 +73,7 @@ ScreenRun RunScreen(const std::vector<headless::Step>& script, const ScreenBody&
   run.steps_left = headless::StepsLeft();
   run.ran_out = headless::ScriptRanOut();
   run.boxes = headless::ShownMessages();
-  run.screen.assign(ConsoleScreen(), ConsoleScreen() + kScreenWidth * kScreenHeight);
+  run.screen.assign(ScreenPixels(), ScreenPixels() + kScreenWidth * kScreenHeight);
   return run;
 }
 

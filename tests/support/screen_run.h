@@ -19,7 +19,7 @@ struct ScreenRun {
   int steps_left = 0;      // script steps not taken
   bool ran_out = false;    // the script ran out, or its key was never taken
   std::vector<uint8_t> screen;  // the 640 x 480 screen as it was left
-  std::string calls;       // the console calls made, one per line
+  std::string calls;       // the calls made (the call log), one per line
   std::string error_output;  // what was written on standard error meanwhile
   std::vector<headless::Message> boxes;  // the message boxes shown, in order
 

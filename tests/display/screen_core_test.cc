@@ -1,4 +1,4 @@
-// The console core over the headless backend: drawing, clipping, text and
+// The screen core over the headless backend: drawing, clipping, text and
 // the pass-by-pass presenting of the screen.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class Console : public GraphicsScreenTest {
+class ScreenCore : public GraphicsScreenTest {
  protected:
   // what a pass of the save dialog draws without input
   void DrawPointerLikePass() {
@@ -18,13 +18,13 @@ class Console : public GraphicsScreenTest {
   }
 };
 
-TEST_F(Console, GraphicsModeStartsAllBlack) {
+TEST_F(ScreenCore, GraphicsModeStartsAllBlack) {
   gl_fillbox(0, 0, 640, 480, 7);
   vga_setmode(kGraphicsMode);
   EXPECT_EQ(CountColour(screen(), 0, 0, 639, 479, 0), 640 * 480);
 }
 
-TEST_F(Console, LineIncludesBothEndsInEveryDirection) {
+TEST_F(ScreenCore, LineIncludesBothEndsInEveryDirection) {
   gl_line(10, 10, 13, 10, 4);  // rightwards
   gl_line(13, 12, 10, 12, 5);  // leftwards
   gl_line(20, 10, 20, 13, 6);  // downwards
@@ -35,12 +35,12 @@ TEST_F(Console, LineIncludesBothEndsInEveryDirection) {
   EXPECT_EQ(PixelAt(screen(), 30, 10), 9);
 }
 
-TEST_F(Console, DiagonalLineIsConnected) {
+TEST_F(ScreenCore, DiagonalLineIsConnected) {
   gl_line(0, 0, 3, 3, 2);
   EXPECT_REGION(screen(), 0, 0, {"2000", "0200", "0020", "0002"});
 }
 
-TEST_F(Console, FillboxCoversWidthByHeightFromCorner) {
+TEST_F(ScreenCore, FillboxCoversWidthByHeightFromCorner) {
   gl_fillbox(5, 5, 3, 2, 12);
   EXPECT_REGION(screen(), 4, 4, {"00000", "0CCC0", "0CCC0", "00000"});
   gl_fillbox(20, 20, 0, 5, 12);  // empty boxes draw nothing
@@ -48,7 +48,7 @@ TEST_F(Console, FillboxCoversWidthByHeightFromCorner) {
   EXPECT_EQ(CountColour(screen(), 15, 15, 30, 30, 12), 0);
 }
 
-TEST_F(Console, CircleOfRadiusThreeIsTheSameEveryTime) {
+TEST_F(ScreenCore, CircleOfRadiusThreeIsTheSameEveryTime) {
   const std::vector<std::string> ring = {
       "0000000", "0011100", "0100010", "1000001", "1000001", "1000001", "0100010", "0011100"};
   gl_circle(103, 104, 3, 1);
@@ -59,7 +59,7 @@ TEST_F(Console, CircleOfRadiusThreeIsTheSameEveryTime) {
   EXPECT_REGION(screen(), 200, 100, ring);
 }
 
-TEST_F(Console, NothingIsWrittenOffTheScreen) {
+TEST_F(ScreenCore, NothingIsWrittenOffTheScreen) {
   // corners and edges: only the on-screen pixels of each shape appear
   gl_circle(0, 0, 3, 15);
   EXPECT_REGION(screen(), 0, 0, {"000F", "000F", "00F0", "FF00"});
@@ -76,14 +76,14 @@ TEST_F(Console, NothingIsWrittenOffTheScreen) {
   EXPECT_EQ(gl_getpixel(640, 0), -1);
 }
 
-TEST_F(Console, ColourUsesLowEightBits) {
+TEST_F(ScreenCore, ColourUsesLowEightBits) {
   gl_setpixel(1, 1, -1);
   gl_setpixel(2, 1, 256 + 3);
   EXPECT_EQ(PixelAt(screen(), 1, 1), 255);
   EXPECT_EQ(PixelAt(screen(), 2, 1), 3);
 }
 
-TEST_F(Console, MaskedTextPaintsGlyphPixelsOnly) {
+TEST_F(ScreenCore, MaskedTextPaintsGlyphPixelsOnly) {
   gl_fillbox(0, 0, 16, 8, 4);
   gl_write(0, 0, "Hi");
   int white = CountColour(screen(), 0, 0, 15, 7, 15);
@@ -93,7 +93,7 @@ TEST_F(Console, MaskedTextPaintsGlyphPixelsOnly) {
   EXPECT_EQ(CountColour(screen(), 16, 0, 23, 7, 15), 0) << "8 pixels per character";
 }
 
-TEST_F(Console, UnmaskedTextPaintsItsBackground) {
+TEST_F(ScreenCore, UnmaskedTextPaintsItsBackground) {
   gl_fillbox(0, 0, 8, 8, 4);
   gl_setwritemode(kFontOneBitPerPixel);
   gl_setfontcolors(2, 14);
@@ -102,7 +102,7 @@ TEST_F(Console, UnmaskedTextPaintsItsBackground) {
   EXPECT_EQ(CountColour(screen(), 0, 0, 7, 7, 2) + CountColour(screen(), 0, 0, 7, 7, 14), 64);
 }
 
-TEST_F(Console, EveryPrintableCharacterHasAGlyphAndSpaceIsBlank) {
+TEST_F(ScreenCore, EveryPrintableCharacterHasAGlyphAndSpaceIsBlank) {
   for (int code = 33; code <= 126; ++code) {
     gl_clearscreen(0);
     const char text[2] = {static_cast<char>(code), 0};
@@ -114,14 +114,14 @@ TEST_F(Console, EveryPrintableCharacterHasAGlyphAndSpaceIsBlank) {
   EXPECT_EQ(CountColour(screen(), 0, 0, 639, 479, 15), 0);
 }
 
-TEST_F(Console, TextColourFollowsFontColours) {
+TEST_F(ScreenCore, TextColourFollowsFontColours) {
   gl_setfontcolors(0, 4);
   gl_write(0, 0, "X");
   EXPECT_GT(CountColour(screen(), 0, 0, 7, 7, 4), 0);
   EXPECT_EQ(CountColour(screen(), 0, 0, 7, 7, 15), 0);
 }
 
-TEST_F(Console, PresentsOnlyAfterAPassThatChangedPixels) {
+TEST_F(ScreenCore, PresentsOnlyAfterAPassThatChangedPixels) {
   headless::SetScript({headless::Idle(), headless::Idle(), headless::Idle(), headless::Idle()});
   const int before = headless::PresentCount();
   mouse_update();  // the mode set changed every pixel: presented
@@ -137,7 +137,7 @@ TEST_F(Console, PresentsOnlyAfterAPassThatChangedPixels) {
   EXPECT_EQ(headless::PresentCount(), before + 2);
 }
 
-TEST_F(Console, WaitsOnlyAfterAPassThatChangedNothing) {
+TEST_F(ScreenCore, WaitsOnlyAfterAPassThatChangedNothing) {
   headless::SetScript({headless::Idle(), headless::Idle(), headless::Idle()});
   mouse_update();  // after the mode set: every pixel changed
   EXPECT_FALSE(headless::LastPollMayWait());
@@ -149,7 +149,7 @@ TEST_F(Console, WaitsOnlyAfterAPassThatChangedNothing) {
   EXPECT_TRUE(headless::LastPollMayWait());
 }
 
-TEST_F(Console, MouseUpdateTakesOneEventAtATime) {
+TEST_F(ScreenCore, MouseUpdateTakesOneEventAtATime) {
   headless::SetScript({headless::Press(10, 20), headless::Move(11, 21), headless::Key('q'),
                        headless::Idle()});
   EXPECT_EQ(vga_getkey(), 0) << "the key is not yet at the front";
@@ -168,7 +168,7 @@ TEST_F(Console, MouseUpdateTakesOneEventAtATime) {
   EXPECT_EQ(headless::StepsLeft(), 0);
 }
 
-TEST_F(Console, SetPositionIsReportedWithoutAnEvent) {
+TEST_F(ScreenCore, SetPositionIsReportedWithoutAnEvent) {
   headless::SetScript({headless::Idle()});
   mouse_setposition(300, 240);
   EXPECT_EQ(mouse_getx(), 300);
@@ -179,7 +179,7 @@ TEST_F(Console, SetPositionIsReportedWithoutAnEvent) {
 
 // Putting the pointer somewhere moves the pointer only: the events that
 // wait are taken where they happened, the key between them in its place.
-TEST_F(Console, SetPositionMovesNoEventWaiting) {
+TEST_F(ScreenCore, SetPositionMovesNoEventWaiting) {
   headless::SetScript({headless::Move(300, 152), headless::Key('q'), headless::Press(250, 245)});
   mouse_setposition(320, 240);
   EXPECT_EQ(headless::MovedMouseX(), 320);
@@ -198,7 +198,7 @@ TEST_F(Console, SetPositionMovesNoEventWaiting) {
 
 // A script that ran out, or a key no loop takes, loses the screen: the
 // polls take nothing more until the screen is opened again.
-TEST_F(Console, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {
+TEST_F(ScreenCore, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {
   struct Case {
     std::vector<headless::Step> script;
     const char* reason;
@@ -209,35 +209,35 @@ TEST_F(Console, AScriptThatRanOutLosesTheScreenUntilItOpensAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     vga_setmode(kGraphicsMode);
-    EXPECT_FALSE(ConsoleLost());
-    EXPECT_EQ(ConsoleFailure(), "");
+    EXPECT_FALSE(ScreenLost());
+    EXPECT_EQ(ScreenFailure(), "");
     headless::SetScript(c.script);
-    for (int poll = 0; poll < 2000 && !ConsoleLost(); ++poll) mouse_update();
-    ASSERT_TRUE(ConsoleLost());
+    for (int poll = 0; poll < 2000 && !ScreenLost(); ++poll) mouse_update();
+    ASSERT_TRUE(ScreenLost());
     EXPECT_TRUE(headless::ScriptRanOut());
-    EXPECT_EQ(ConsoleFailure(), c.reason);
+    EXPECT_EQ(ScreenFailure(), c.reason);
 
     headless::SetScript({headless::Key('q'), headless::Move(5, 5)});
     EXPECT_EQ(vga_getkey(), 0);
     EXPECT_EQ(mouse_update(), 0);
     EXPECT_EQ(headless::StepsLeft(), 2) << "a lost screen takes no input";
-    EXPECT_EQ(ConsoleFailure(), c.reason) << "the first failure stays the one told";
+    EXPECT_EQ(ScreenFailure(), c.reason) << "the first failure stays the one told";
 
     ASSERT_EQ(vga_setmode(kGraphicsMode), 0);
-    EXPECT_FALSE(ConsoleLost());
+    EXPECT_FALSE(ScreenLost());
     EXPECT_EQ(vga_getkey(), 'q');
   }
 }
 
-TEST(ConsoleOpen, AScreenThatCannotOpenIsAValueWithItsReason) {
+TEST(ScreenCoreOpen, AScreenThatCannotOpenIsAValueWithItsReason) {
   vga_setmode(kTextMode);
   headless::RefuseNextOpen("no display here");
   EXPECT_EQ(vga_setmode(kGraphicsMode), -1);
-  EXPECT_EQ(ConsoleFailure(), "no display here");
+  EXPECT_EQ(ScreenFailure(), "no display here");
   EXPECT_FALSE(headless::IsOpen());
-  EXPECT_FALSE(ConsoleLost()) << "a screen that never opened was not lost";
+  EXPECT_FALSE(ScreenLost()) << "a screen that never opened was not lost";
   EXPECT_EQ(vga_setmode(kGraphicsMode), 0) << "the refusal was for one open only";
-  EXPECT_EQ(ConsoleFailure(), "");
+  EXPECT_EQ(ScreenFailure(), "");
   EXPECT_TRUE(headless::IsOpen());
 }
 
