@@ -49,7 +49,7 @@ function serve(sites, { port = 0, types = kTypes, drops = () => false, gzip = fa
     }
   }
   // the folder and the name within it that `name` asks for, or [] for none
-  const resolve = (name) => {
+  const folderFor = (name) => {
     const [, prefix, rest] = name.match(/^\/([^/]+)(\/.*)?$/) || [];
     if (prefix !== undefined && prefix !== "" && Object.hasOwn(sites, prefix)) return [sites[prefix], rest || "/"];
     return Object.hasOwn(sites, "") ? [sites[""], name] : [];
@@ -65,7 +65,7 @@ function serve(sites, { port = 0, types = kTypes, drops = () => false, gzip = fa
       response.end("<!doctype html><title>blank</title>");
       return;
     }
-    const [from, within] = resolve(name);
+    const [from, within] = folderFor(name);
     const root = typeof from === "function" ? from() : from;
     const file = root && path.join(root, within.endsWith("/") ? within + "index.html" : within);
     if (!file || !file.startsWith(root) || !isFile(file)) {
