@@ -57,7 +57,7 @@ $(WEB_BUILD)/Makefile:
 web: deps-web $(WEB_BUILD)/Makefile
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 web-serve: web
-	python3 scripts/serve-web $(WEB_BUILD)/site $(WEB_PORT)
+	node scripts/serve-web $(WEB_BUILD)/site $(WEB_PORT)
 
 # everything: the programs, every test, the benchmarks and the fuzzer; the
 # web version first, for the browser tests

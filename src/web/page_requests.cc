@@ -20,9 +20,10 @@ EM_JS(void, PageRequestAnswer, (int ok, const char* text), {
   Module.objeditPage.answer(!!ok, UTF8ToString(text));
 });
 
-// Suspends the run until the page has a request or input; then reads in
-// what other tabs stored meanwhile.
-EM_ASYNC_JS(void, PageWaitForRequest, (), {
+// Suspends the run until the page has input or a request for it (both
+// arrive through waitForInput); then reads in what other tabs stored
+// meanwhile, so that what the screens and the requests read is current.
+EM_ASYNC_JS(void, PageWait, (), {
   await Module.objeditPage.waitForInput();
   if (Module.objeditStorage) await Module.objeditStorage.catchUp(false);
 });
@@ -56,8 +57,10 @@ void Serve() {
   }
 }
 
+void WaitForPage() { PageWait(); }
+
 void WaitAndServe() {
-  if (!PageRequestWaiting()) PageWaitForRequest();
+  if (!PageRequestWaiting()) WaitForPage();
   Serve();
 }
 

@@ -16,6 +16,11 @@ struct Reply {
 // ServeStoreRequest (store_requests.h), which the program links.
 void Serve();
 
+// Suspends the run until the page has input or a request, then reads in
+// what other tabs stored meanwhile: the one place the run waits for the
+// page.
+void WaitForPage();
+
 // Waits until the page has a request or input, then serves the requests:
 // for a program whose screens have ended.
 void WaitAndServe();

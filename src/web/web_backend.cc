@@ -67,13 +67,6 @@ EM_JS(int, PageTakeKey, (), { return Module.objeditPage.takeKey(); });
 
 EM_JS(int, PageInputWaiting, (), { return Module.objeditPage.inputWaiting() ? 1 : 0; });
 
-// Suspends the run until the page has input for it; then reads in what
-// other tabs stored meanwhile, so that what the screens read is current.
-EM_ASYNC_JS(void, PageWaitForInput, (), {
-  await Module.objeditPage.waitForInput();
-  if (Module.objeditStorage) await Module.objeditStorage.catchUp(false);
-});
-
 EM_JS(double, PageNow, (), { return performance.now(); });
 
 EM_JS(void, PageCloseMouse, (), { Module.objeditPage.closeMouse(); });
@@ -184,7 +177,7 @@ bool TakeMouseEvent(MouseEvent* event, bool may_wait) {
   if (g_mouse_closed) return false;
   if (may_wait && !PageInputWaiting()) {
     level_view::BeforeWait();  // every input taken: the level beside the canvas
-    PageWaitForInput();
+    page_requests::WaitForPage();
     page_requests::Serve();
   }
   int taken[3];

@@ -12,10 +12,9 @@
 const assert = require("node:assert/strict");
 const childProcess = require("node:child_process");
 const fs = require("node:fs");
-const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
-const puppeteer = require("puppeteer-core");
+const served = require("./serve");
 
 const [site, headlessFrame] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!site || !headlessFrame) {
@@ -26,66 +25,28 @@ if (!fs.existsSync(path.join(site, "objedit.wasm"))) {
   console.error(`browser_test: no web build in ${site}: run make web first`);
   process.exit(1);
 }
-const kChromium = "/usr/bin/chromium";
 const kWidth = 640;
 const kHeight = 480;
 const kWait = 20000;  // ms for a screen or a file, room for a loaded machine
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "objedit_browser."));
 
-// ---- the site, served as any static host serves it
-
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                 ".wasm": "application/wasm", ".json": "application/json",
-                 ".webmanifest": "application/manifest+json", ".png": "image/png" };
+// ---- the site, served as any static host serves it, and the browser
 
 // `from` gives the folder each request is answered from (the site, or
 // another build of it), and a request that `drops` returns true for has
 // its connection closed with no answer. `port` 0: any free one. `types`:
 // the Content-Type of each file name ending.
-function serve({ from = () => site, drops = () => false, port = 0, types = kTypes } = {}) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    if (drops(name)) {
-      request.socket.destroy();
-      return;
-    }
-    const root = from();
-    const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
+function serve({ from = () => site, drops, port = 0, types } = {}) {
+  return served.serve({ "": from }, { drops, port, types });
 }
-
-// ---- the browser
-
-const kFlags = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 // `more`: flags beside the suite's own
-async function launch(profile, more = []) {
-  const browser = await puppeteer.launch({
-    executablePath: kChromium, headless: true, args: [...kFlags, ...more], userDataDir: profile,
-    defaultViewport: { width: 1400, height: 1100 },
-  });
-  return browser;
+function launch(profile, more = []) {
+  return served.launch(profile, more, { viewport: { width: 1400, height: 1100 } });
 }
 
-// Kills the browser's process group (puppeteer starts it as its own) by
-// the browser's pid, at once: as a crash or a power cut would end it.
-function kill(browser) {
-  try {
-    process.kill(-browser.process().pid, "SIGKILL");
-  } catch (error) {
-    if (error.code !== "ESRCH") throw error;
-  }
-}
+const { kTypes, kill, end } = served;
 
 // Kills the browser as kill() does and returns once its process is gone,
 // for a test that starts it again on the same profile.
@@ -95,12 +56,6 @@ async function crash(browser) {
     : new Promise((resolve) => child.once("exit", resolve));
   kill(browser);
   await exited;
-}
-
-// Ends the browser and every process of its group.
-async function end(browser) {
-  await browser.close().catch(() => {});
-  kill(browser);
 }
 
 async function open(browser, url) {
