@@ -3,12 +3,18 @@
 
 Every `make TARGET` and every scripts/NAME that the documents name exists:
 the target as a rule of SOURCE/Makefile, the script as an executable file in
-SOURCE/scripts. The documents are README.md and docs/performance.md unless
-named. A table of small texts first checks how names are found (commands in
-code only, never "make" in prose or in a list of packages); then every name
-missing from the Makefile or scripts/ is listed with its document and line.
+SOURCE/scripts. Every relative link of a document leads to a file, and its
+#anchor, if any, to a heading of that file; every path under src/, tests/,
+bench/ or packaging/ that its code names is there (a glob may stand for
+several), but in a log, which tells what was. The documents are README.md and
+every docs/*.md unless named, and README.md links every guide under docs/.
+A table of small texts first checks how names and links are found
+(commands in code only, never "make" in prose or in a list of packages);
+then every name missing from the Makefile or scripts/, and every link that
+leads nowhere, is listed with its document and line.
 """
 
+import glob
 import os
 import re
 import sys
@@ -76,6 +82,59 @@ def named(text):
     return names
 
 
+# a path of the source tree in code, a glob allowed
+SOURCE_PATH = re.compile(r"(?<![\w/.$-])((?:src|tests|bench|packaging)/[\w./*-]*[\w*])")
+
+
+def source_paths(text):
+    """(line, path) for each path of the source tree that a text's code names."""
+    return [(line, found.group(1))
+            for line, code in code_pieces(text) for found in SOURCE_PATH.finditer(code)]
+
+
+# a link or an image, [text](target) or ![text](target), outside code
+LINK = re.compile(r"\]\(([^()\s]+)\)")
+
+
+def prose_lines(text, spans=True):
+    """The text with fenced blocks, and inline code unless told, blanked, lines kept."""
+    lines = []
+    fence = None
+    for line in text.split("\n"):
+        stripped = line.lstrip()
+        if fence:
+            fence = None if stripped.startswith(fence) else fence
+            lines.append("")
+        elif stripped.startswith("```") or stripped.startswith("~~~"):
+            fence = stripped[:3]
+            lines.append("")
+        else:
+            lines.append(line)
+    joined = "\n".join(lines)
+    if not spans:
+        return joined
+    return CODE_SPAN.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), joined)
+
+
+def links(text):
+    """(line, target) for each relative link of a text; addresses are left out."""
+    prose = prose_lines(text)
+    return [(prose.count("\n", 0, found.start()) + 1, found.group(1))
+            for found in LINK.finditer(prose)
+            if not re.match(r"^[a-z][a-z0-9+.-]*:", found.group(1))]
+
+
+def anchor(heading):
+    """The anchor a heading gets, as GitHub makes it."""
+    words = re.sub(r"[^\w\- ]", "", heading.strip().lower().replace("`", ""))
+    return words.replace(" ", "-")
+
+
+def anchors(text):
+    """The anchors of a text's headings (never of a # line inside a code block)."""
+    return {anchor(m.group(1)) for m in re.finditer(r"(?m)^#{1,6} +(.*?) *#*$", prose_lines(text, spans=False))}
+
+
 def makefile_rules(text):
     """The targets that have a rule in a Makefile's text."""
     rules = set()
@@ -107,6 +166,31 @@ CASES = [
      "`tests/browser/package-lock.json`, `bench/`, `scripts/`, $ROOT/scripts/x", [], []),
 ]
 
+LINK_CASES = [
+    # (what, text, links found)
+    ("a link, an image and an address",
+     "see [guide](docs/a.md#b) and ![x](docs/a.png), not [web](https://x.org/a)",
+     [(1, "docs/a.md#b"), (1, "docs/a.png")]),
+    ("links in code are not links", "`[a](b.md)`\n```\n[c](d.md)\n```\n[e](#f)", [(5, "#f")]),
+]
+
+PATH_CASES = [
+    # (what, text, paths found)
+    ("paths in code, a glob, a sentence's full stop",
+     "`src/web/level_view.cc` and `src/files/memory_files*`; see `tests/display/`.",
+     [(1, "src/web/level_view.cc"), (1, "src/files/memory_files*"), (1, "tests/display")]),
+    ("prose, a build folder and a path inside another",
+     "src/a.cc in prose, `build/src/x`, `build-web/site/`, `$ROOT/src/y`", []),
+]
+
+ANCHOR_CASES = [
+    ("## The store in git: diffs you can read, merges that keep every cell",
+     "the-store-in-git-diffs-you-can-read-merges-that-keep-every-cell"),
+    ("## The `objects` file", "the-objects-file"),
+    ("### From `git clone` to the main menu", "from-git-clone-to-the-main-menu"),
+    ("## objtool on PATH", "objtool-on-path"),
+]
+
 MAKEFILE_CASE = (
     "JOBS ?= $(shell nproc)\nENV := A=1\n.PHONY: all run\nall: $(BUILD)/Makefile\n"
     "\tcmake --build $(BUILD)\n$(BUILD)/Makefile:\n\tcmake -S .\nTESTING = grep -q 'X:BOOL=ON'\n"
@@ -123,6 +207,17 @@ def check_finding():
         if got_targets != targets or got_scripts != scripts:
             failures.append("%s: found make %s and scripts %s, expected make %s and scripts %s"
                             % (what, got_targets, got_scripts, targets, scripts))
+    for what, text, expected in LINK_CASES:
+        if links(text) != expected:
+            failures.append("%s: found links %s, expected %s" % (what, links(text), expected))
+    for what, text, expected in PATH_CASES:
+        if source_paths(text) != expected:
+            failures.append("%s: found paths %s, expected %s" % (what, source_paths(text), expected))
+    for heading, expected in ANCHOR_CASES:
+        if anchors(heading) != {expected}:
+            failures.append("%r: anchors %s, expected %s" % (heading, anchors(heading), expected))
+    if anchors("```\n# a comment\n```\n# Title") != {"title"}:
+        failures.append("a # line in a code block was taken for a heading")
     text, rules = MAKEFILE_CASE
     if makefile_rules(text) != rules:
         failures.append("the Makefile's rules read as %s, expected %s"
@@ -138,7 +233,13 @@ def check_documents(source, documents):
     failures = []
     for document in documents:
         with open(os.path.join(source, document)) as f:
-            names = named(f.read())
+            text = f.read()
+        names = named(text)
+        failures += check_links(source, document, text)
+        if not document.endswith("-log.md"):
+            failures += ["%s:%d: %s: no such file or folder" % (document, line, path)
+                         for line, path in source_paths(text)
+                         if not glob.glob(os.path.join(source, path))]
         if not any(kind == "make" for kind, _, _ in names):
             failures.append("%s: names no make target at all" % document)
         for kind, name, line in names:
@@ -153,12 +254,40 @@ def check_documents(source, documents):
     return failures
 
 
+def check_links(source, document, text):
+    """Every relative link of one document leads to a file, and to a heading in it."""
+    failures = []
+    folder = os.path.dirname(os.path.join(source, document))
+    for line, target in links(text):
+        path, _, name = target.partition("#")
+        file = os.path.normpath(os.path.join(folder, path)) if path else os.path.join(source, document)
+        if not os.path.isfile(file):
+            failures.append("%s:%d: %s: no such file" % (document, line, target))
+            continue
+        if name and file.endswith(".md"):
+            with open(file) as f:
+                if name not in anchors(f.read()):
+                    failures.append("%s:%d: %s: no such heading" % (document, line, target))
+    return failures
+
+
+def check_guides_named(source, documents):
+    """README.md links every guide under docs/."""
+    if "README.md" not in documents:
+        return []
+    with open(os.path.join(source, "README.md")) as f:
+        linked = {os.path.normpath(target.partition("#")[0]) for _, target in links(f.read())}
+    return ["README.md: links no %s" % guide
+            for guide in sorted(d for d in documents if d.startswith("docs/")) if guide not in linked]
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit("usage: readme_test.py SOURCE [DOCUMENT...]")
     source = sys.argv[1]
-    documents = sys.argv[2:] or ["README.md", "docs/performance.md"]
-    failures = check_finding() + check_documents(source, documents)
+    documents = sys.argv[2:] or ["README.md"] + sorted(
+        os.path.relpath(path, source) for path in glob.glob(os.path.join(source, "docs", "*.md")))
+    failures = check_finding() + check_documents(source, documents) + check_guides_named(source, documents)
     for failure in failures:
         print("readme_test: " + failure, file=sys.stderr)
     sys.exit(1 if failures else 0)

@@ -293,7 +293,7 @@ TEST(ObjtoolGitSetup, PatchesApplyExactly) {
        "git am -q -3 ../patch",
        false},
       // which git rebase --apply still makes, its patches made without the
-      // diff settings, as README and git-setup say
+      // diff settings, as docs/objtool.md and git-setup say
       {"git checkout -q side && git rebase -q --apply main", false},
   };
   for (const auto& [way, exact] : ways) {
