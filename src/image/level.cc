@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/utf8.h"
+
 const char kDefaultLevelMap[] =
     "#############\n"
     "#...........#\n"
@@ -15,44 +17,6 @@ const char kDefaultLevelMap[] =
     "###  ...  @@@\n";
 
 namespace {
-
-// The code point of the UTF-8 character at text[i] and its length in
-// bytes; length 0 where no valid character begins there.
-uint32_t DecodeUtf8(const std::string& text, size_t i, int* length) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  int extra;
-  uint32_t code;
-  if (lead < 0x80) {
-    *length = 1;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    code = lead & 0x07;
-  } else {
-    *length = 0;
-    return lead;
-  }
-  if (i + static_cast<size_t>(extra) >= text.size()) {
-    *length = 0;
-    return lead;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      *length = 0;
-      return lead;
-    }
-    code = code << 6 | (next & 0x3F);
-  }
-  *length = extra + 1;
-  return code;
-}
 
 // The palette index of a picture's cell, 0 for a value that is none.
 uint8_t IndexOf(const ObjectImage& image, int column, int row) {

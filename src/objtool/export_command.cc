@@ -4,6 +4,7 @@
 
 #include "files/byte_source.h"
 #include "files/replace_file.h"
+#include "files/utf8.h"
 #include "image/palette_colours.h"
 #include "image/png_file.h"
 #include "objtool/command_values.h"

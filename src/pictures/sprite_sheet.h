@@ -12,6 +12,3 @@
 std::string SpriteSheetJson(const std::string& image_name, int only, int scale,
                             int transparent = -1);
 
-// Whether `text` is valid UTF-8, which a JSON text must be: the image's
-// name in the description is checked with it before anything is written.
-bool IsUtf8(const std::string& text);
