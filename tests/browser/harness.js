@@ -240,8 +240,49 @@ function run() {
   })();
 }
 
+// ---------------------------------------------------------------- the page's controls
+
+// "Open objects…" with the file at `file`; returns the lines it leaves.
+async function uploadFile(page, file) {
+  const before = await page.$$eval("#lines div", (lines) => lines.length);
+  await (await page.$("#open-objects-file")).uploadFile(file);
+  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
+                             { timeout: kWait }, before);
+  return page.$$eval("#lines div", (lines, count) => lines.slice(count).map((l) => l.textContent).join("\n"),
+                     before);
+}
+
+// "Open objects…" with a file `name` of `bytes`; returns the lines it leaves.
+async function upload(page, name, bytes) {
+  const file = path.join(fs.mkdtempSync(path.join(work, "upload.")), name);
+  fs.writeFileSync(file, bytes);
+  return uploadFile(page, file);
+}
+
+// Kept pictures' listing, newest first, asked for anew.
+async function keptList(page) {
+  await page.evaluate(() => { document.getElementById("kept-list").textContent = ""; });
+  if (await page.$eval("#kept", (panel) => panel.hidden)) await page.click("#kept-pictures");
+  else await page.evaluate(() => showKept());
+  await page.waitForFunction(() => document.getElementById("kept-list").textContent !== "",
+                             { timeout: kWait });
+  return page.$eval("#kept-list", (element) => element.textContent);
+}
+
+// Kept pictures' Put back, with the entry as typed and the kind chosen
+// ("" for the whole store); resolves once it left its line.
+async function restore(page, entry, kind) {
+  const before = await page.$$eval("#lines div", (lines) => lines.length);
+  await page.$eval("#restore-entry", (input, value) => { input.value = value; }, String(entry));
+  await page.select("#restore-kind", kind);
+  await page.click("#restore button");
+  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
+                             { timeout: kWait }, before);
+}
+
+
 module.exports = {
   assert, childProcess, fs, path, site, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
-  Session, storeText, downloadStore, download,
+  Session, storeText, downloadStore, download, upload, uploadFile, keptList, restore,
 };

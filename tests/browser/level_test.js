@@ -8,7 +8,7 @@
 "use strict";
 
 const { assert, childProcess, fs, path, work, kWait, kCells, shared, test, run, launch, end, open,
-        settled, Session, storeText } = require("./harness");
+        settled, Session, storeText, upload } = require("./harness");
 const zlib = require("node:zlib");
 
 // The level view as rows of hex digits, each pixel its palette index.
@@ -41,18 +41,6 @@ async function typeMap(page, text) {
     field.value = value;
     field.dispatchEvent(new Event("input"));
   }, text);
-}
-
-// "Open objects…" with `bytes` as the file "objects"; resolves once it
-// left its line.
-async function upload(page, bytes) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  const file = path.join(fs.mkdtempSync(path.join(work, "upload.")), "objects");
-  fs.writeFileSync(file, bytes);
-  await (await page.$("#open-objects-file")).uploadFile(file);
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
-  await settled(page);
 }
 
 // An 8-bit indexed PNG as objtool writes it (rows unfiltered) as rows of
@@ -165,7 +153,8 @@ test("the see-through colour chosen on the page gives the level objtool level --
     const map = "@.\n#@#\n";
     fs.writeFileSync(path.join(folder, "map"), map);
     await typeMap(page, map);
-    await upload(page, storeText(pictures));
+    await upload(page, "objects", storeText(pictures));
+    await settled(page);
     const drawn = {};
     for (const colour of ["-1", "3", "12"]) {
       await page.select("#level-transparent", colour);

@@ -7,7 +7,7 @@
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run, launch, kill, crash, end, open,
-  Session, storeText, downloadStore,
+  Session, storeText, downloadStore, upload, keptList, restore,
 } = require("./harness");
 
 const kPaletteButtons = { red: [360, 25], blue: [120, 25] };
@@ -34,35 +34,6 @@ async function paint(session, colour, column, row) {
   await session.click(282 + 5 * column, 290 + 5 * row);
 }
 
-// "Open objects…" with a file of `bytes`; returns the line it leaves.
-async function upload(page, bytes) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  const file = path.join(fs.mkdtempSync(path.join(work, "upload.")), "objects");
-  fs.writeFileSync(file, bytes);
-  await (await page.$("#open-objects-file")).uploadFile(file);
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
-  return page.$$eval("#lines div", (lines, count) => lines.slice(count).map((l) => l.textContent)
-    .join("\n"), before);
-}
-
-// Kept pictures' listing, newest first.
-async function keptList(page) {
-  await page.click("#kept-pictures");
-  await page.waitForFunction(() => document.getElementById("kept-list").textContent !== "",
-                             { timeout: kWait });
-  return page.$eval("#kept-list", (element) => element.textContent);
-}
-
-async function restore(page, entry, kind) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  await page.$eval("#restore-entry", (input, value) => { input.value = value; }, String(entry));
-  await page.select("#restore-kind", kind);
-  await page.click("#restore button");
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
-}
-
 test("two tabs with unsaved strokes, 101 uploads in a third, the browser killed: the first " +
      "tab's picture is put back", async () => {
   const profile = path.join(work, "profile-uploads");
@@ -71,14 +42,14 @@ test("two tabs with unsaved strokes, 101 uploads in a third, the browser killed:
   let browser = await launch(profile);
   try {
     const uploader = await openTab(browser);
-    assert.match(await upload(uploader.page, stores[1]), /is now the store/);
+    assert.match(await upload(uploader.page, "objects", stores[1]), /is now the store/);
     const a = await openTab(browser);
     const b = await openTab(browser);
     await paint(a, "red", 1, 0);
     await paint(b, "blue", 7, 7);
     await uploader.page.bringToFront();
     for (let number = 0; number < 101; ++number)
-      assert.match(await upload(uploader.page, stores[number % 2]), /is now the store/);
+      assert.match(await upload(uploader.page, "objects", stores[number % 2]), /is now the store/);
     await crash(browser);
   } finally {
     kill(browser);

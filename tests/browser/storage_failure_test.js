@@ -11,7 +11,7 @@ const zlib = require("node:zlib");
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  launch, end, open, settled, Session, storeText, downloadStore, download,
+  launch, end, open, settled, Session, storeText, downloadStore, download, uploadFile,
 } = require("./harness");
 
 const kKindButtons = { wall: [250, 245], floor: [320, 245], player: [410, 245] };
@@ -66,16 +66,6 @@ async function pictureDownload(page) {
   assert.equal(await page.$eval("#download-picture", (button) => button.hidden), false,
                "no button offers the picture");
   return download(page, fs.mkdtempSync(path.join(work, "downloads.")), "#download-picture", "objects");
-}
-
-// "Open objects…" with the file at `file`; returns the lines it leaves.
-async function uploadFile(page, file) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  await (await page.$("#open-objects-file")).uploadFile(file);
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
-  return page.$$eval("#lines div", (lines, count) => lines.slice(count).map((l) => l.textContent).join("\n"),
-                     before);
 }
 
 function fileOf(name, bytes) {

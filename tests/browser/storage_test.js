@@ -9,7 +9,7 @@
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
   launch, kill, crash, end, open, settled, canvasIndices, screensEqual, Session, storeText,
-  downloadStore, download,
+  downloadStore, download, upload, keptList, restore,
 } = require("./harness");
 
 // ---- pictures and stores
@@ -111,36 +111,6 @@ async function saveAs(session, kind) {
 async function newPicture(session) {
   await session.page.bringToFront();
   await session.click(300, 152);
-}
-
-// "Open objects…" with a file of `bytes`; returns the line it leaves.
-async function upload(page, name, bytes) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  const file = path.join(fs.mkdtempSync(path.join(work, "upload.")), name);
-  fs.writeFileSync(file, bytes);
-  await (await page.$("#open-objects-file")).uploadFile(file);
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
-  return page.$$eval("#lines div", (lines, count) => lines.slice(count).map((l) => l.textContent).join("\n"),
-                     before);
-}
-
-async function keptList(page) {
-  await page.evaluate(() => { document.getElementById("kept-list").textContent = ""; });
-  if (await page.$eval("#kept", (panel) => panel.hidden)) await page.click("#kept-pictures");
-  else await page.evaluate(() => showKept());
-  await page.waitForFunction(() => document.getElementById("kept-list").textContent !== "",
-                             { timeout: kWait });
-  return page.$eval("#kept-list", (element) => element.textContent);
-}
-
-async function restore(page, entry, kind) {
-  const before = await page.$$eval("#lines div", (lines) => lines.length);
-  await page.$eval("#restore-entry", (input, value) => { input.value = value; }, String(entry));
-  await page.select("#restore-kind", kind);
-  await page.click("#restore button");
-  await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
-                             { timeout: kWait }, before);
 }
 
 // One DevTools session a page, kept: the quota it sets lasts as long as it.
