@@ -46,7 +46,7 @@ function launch(profile, more = []) {
   return served.launch(profile, more, { viewport: { width: 1400, height: 1100 } });
 }
 
-const { kTypes, kill, end } = served;
+const { kTypes, kPhone, kill, end } = served;
 
 // Kills the browser as kill() does and returns once its process is gone,
 // for a test that starts it again on the same profile.
@@ -240,6 +240,18 @@ function run() {
   })();
 }
 
+// A new tab of `browser` at `url` with a phone's viewport, once objedit
+// shows its first frame.
+async function openPhone(browser, url) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.setViewport(kPhone);
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+  await settled(page);
+  return page;
+}
+
 // ---------------------------------------------------------------- the page's controls
 
 // "Open objects…" with the file at `file`; returns the lines it leaves.
@@ -284,5 +296,5 @@ async function restore(page, entry, kind) {
 module.exports = {
   assert, childProcess, fs, path, site, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
-  Session, storeText, downloadStore, download, upload, uploadFile, keptList, restore,
+  Session, storeText, downloadStore, download, upload, uploadFile, keptList, restore, kPhone, openPhone,
 };

@@ -140,4 +140,8 @@ async function end(browser) {
   kill(browser);
 }
 
-module.exports = { kTypes, serve, launch, kill, end };
+// A phone's page as the tests and the measurements see it: 390 x 844 CSS
+// pixels at three device pixels each, touch only.
+const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+module.exports = { kTypes, kPhone, serve, launch, kill, end };

@@ -10,9 +10,9 @@
 const {
   assert, fs, path, site, work, kWait, kCells, shared, test, run, serve, launch, end, open, settled,
   download,
+  kPhone, openPhone,
 } = require("./harness");
 
-const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const kColourNames = [
   "black", "blue", "green", "cyan", "red", "magenta", "brown", "grey",
   "darkgrey", "lightblue", "lightgreen", "lightcyan", "lightred", "lightmagenta", "yellow", "white"];
@@ -25,16 +25,6 @@ const kGrid = '#targets canvas[aria-label*="grid"]';
 const colour = (name) => `#targets [aria-label="colours"] canvas[aria-label="${name}"]`;
 const kNewObject = '#targets [aria-label="menu"] canvas[aria-label="New Object"]';
 const kWall = '#targets [aria-label="kinds"] canvas[aria-label="wall"]';
-
-async function openPhone(browser, url) {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.setViewport(kPhone);
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
-  await settled(page);
-  return page;
-}
 
 // One finger, by the browser's own touch events, at CSS pixels of the page.
 class Finger {

@@ -9,19 +9,8 @@ const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
   launch, kill, crash, end, settled, canvasIndices, headlessScreen, screensEqual, storeText,
   downloadStore, download,
+  kPhone, openPhone,
 } = require("./harness");
-
-const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-
-async function openPhone(browser, url) {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.setViewport(kPhone);
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
-  await settled(page);
-  return page;
-}
 
 // One finger on the canvas, placed at the middle of screen pixels; each
 // touch is the headless steps it stands for: a touch is a press where it
