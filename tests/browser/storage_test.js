@@ -278,6 +278,13 @@ test("two tabs each with an unsaved stroke, the browser killed: both pictures ar
     assert.equal(unsaved.length, 2, `both tabs' pictures listed:\n${listed}`);
     // newest first: B's stroke came last
     const number = (line) => Number(line.trim().split(/\s+/)[0]);
+    // a picture of no kind, put back without one, is told where to choose it
+    const before = await page.$$eval("#lines div", (lines) => lines.length);
+    await restore(page, number(unsaved[0]), "");
+    assert.equal(await page.$$eval("#lines div", (lines, count) =>
+                                     lines.slice(count).map((l) => l.textContent).join("\n"), before),
+                 `objedit: entry ${number(unsaved[0])} is a picture that was never given a kind: ` +
+                 `choose where it goes in Put back's "as" menu`);
     await restore(page, number(unsaved[0]), "floor");
     const again = (await keptList(page)).split("\n").filter((line) => /unsaved/.test(line));
     await restore(page, number(again[1]), "wall");
