@@ -464,7 +464,7 @@ test("uploads follow the reader: a CR LF store is taken with check's note, a PNG
     assert.equal(await upload(s.page, "objects", kFirstStore), "objedit: objects is now the store");
     const crlf = kFirstStore.replace(/\n/g, "\r\n");
     assert.equal(await upload(s.page, "objects.txt", crlf),
-                 "objedit: objects.txt is now the store; objtool check notes line 1: CR LF line " +
+                 "objedit: objects.txt is now the store; notes: line 1: CR LF line " +
                  "end; the editor ends lines with LF only (and 575 more)");
     let files = await storedFiles(s.page);
     assert.equal(files[kStorePath], crlf, "the store is the file as chosen");
