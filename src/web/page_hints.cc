@@ -22,3 +22,8 @@ std::string NoKindLine(const std::string& entry) {
          " is a picture that was never given a kind: choose where it goes in Put back's "
          "\"as\" menu\n";
 }
+
+// the history's files are the page's own, in no place its user sees
+std::string HistoryFailedText(const Failure& failure, const std::string&) {
+  return "this browser's kept pictures: " + Reason(failure);
+}
