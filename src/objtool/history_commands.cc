@@ -13,6 +13,7 @@
 #include "files/unique_fd.h"
 #include "objtool/exit_status.h"
 #include "objtool/objtool_lines.h"
+#include "objtool/restore_hints.h"
 #include "pictures/standard_colours.h"
 #include "store/store.h"
 #include "store/store_check.h"
@@ -209,9 +210,7 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   // a picture goes back to the kind it came from or was meant for
   if (kind < 0 && HoldsPicture(entry->reason)) kind = entry->kind;
   if (kind < 0 && HoldsPicture(entry->reason)) {
-    err << objtool::UsageLine("restore", "entry " + entry_name +
-                                             " is a picture that was never given a kind; say "
-                                             "where it goes with --kind K");
+    err << NoKindLine(entry_name);
     return kExitUsage;
   }
 

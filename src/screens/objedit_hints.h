@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "files/failure.h"
+
 // What puts back the history entry `entry` of `store`, naming the entry by
 // its stamp: "objtool restore STAMP STORE".
 std::string PutBackHint(const std::string& entry, const std::string& store);
@@ -16,3 +18,8 @@ std::string PutBackAsKindHint(const std::string& entry, const std::string& store
 
 // What lists the history of `store`: "objtool history STORE".
 std::string ListingHint(const std::string& store);
+
+// Why a write to the history failed, `named` being a path the line names
+// already: its path and reason on a console; in a browser, whose history
+// is in files its user never sees, "this browser's kept pictures".
+std::string HistoryFailedText(const Failure& failure, const std::string& named);

@@ -12,3 +12,7 @@ std::string PutBackAsKindHint(const std::string& entry, const std::string& store
 }
 
 std::string ListingHint(const std::string& store) { return "objtool history" + StoreArgument(store); }
+
+std::string HistoryFailedText(const Failure& failure, const std::string& named) {
+  return PathAndReason(failure, named);
+}

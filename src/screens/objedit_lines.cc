@@ -17,6 +17,7 @@ std::string SaveMessage(const SaveReport& report) {
   words.kept = "; it is kept in the history: ";
   words.not_kept = "; it could not be kept in the history either: ";
   words.put_back = PutBackHint;
+  words.history_failed = HistoryFailedText;
   std::string lines;
   for (const std::string& line : SaveReportLines("objedit", report, words))
     lines += (lines.empty() ? "" : "\n") + line;
@@ -26,7 +27,8 @@ std::string SaveMessage(const SaveReport& report) {
 std::string UnsavedMessage(const std::string& store, int kind, const Failure* failure,
                            const std::string& entry) {
   if (failure)
-    return "objedit: the picture was not saved, nor kept in the history: " + PathAndReason(*failure);
+    return "objedit: the picture was not saved, nor kept in the history: " +
+           HistoryFailedText(*failure, "");
   // without the entry's name, the listing that shows it
   if (entry.empty()) {
     return "objedit: the picture was not saved; it is kept in the history: " + ListingHint(store) +

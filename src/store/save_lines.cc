@@ -10,21 +10,21 @@ std::vector<std::string> SaveReportLines(const std::string& program, const SaveR
     const Failure& failure = *report.failure;
     std::string line = prefix + words.opening + PathAndReason(failure, words.named);
     if (report.history_failure && failure.step == Step::kUnkeptText)
-      line += " (" + PathAndReason(*report.history_failure, failure.path) + ")";
+      line += " (" + words.history_failed(*report.history_failure, failure.path) + ")";
     line += words.works;
     if (!report.picture_entry.empty()) {
       // a store no save replaces (a FIFO) takes the entry back once it is moved aside
       line += words.kept + words.put_back(report.picture_entry, store);
       if (NoSaveReplaces(failure)) line += " works" + OnceMovedAside(store);
     } else if (report.picture_failure) {
-      line += words.not_kept + PathAndReason(*report.picture_failure, failure.path);
+      line += words.not_kept + words.history_failed(*report.picture_failure, failure.path);
     }
     return {line};
   }
   std::vector<std::string> lines;
   if (report.history_failure) {
     lines.push_back(prefix + ShownPath(store) + ": the old store was not kept in its history: " +
-                    PathAndReason(*report.history_failure, store));
+                    words.history_failed(*report.history_failure, store));
   }
   if (report.dropped_line > 0) {
     std::string line = prefix + ShownPath(store) + ": reading stopped at line " +

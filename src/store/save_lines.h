@@ -30,6 +30,9 @@ struct FailedSaveWords {
   // place the program runs in: objtool's restore command on a console,
   // the page's own controls in a browser
   std::string (*put_back)(const std::string& entry, const std::string& store) = RestoreCommandFor;
+  // why a write to the history failed, in the same place's words: its
+  // path and reason on a console, the page's "kept pictures" in a browser
+  std::string (*history_failed)(const Failure& failure, const std::string& named) = PathAndReason;
 };
 
 // What the save of `report` did, as `program`'s lines, without their ends

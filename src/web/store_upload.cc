@@ -78,7 +78,7 @@ page_requests::Reply OpenChosenStore(const std::string& file, uint64_t size,
   const SaveReport report = ReplaceStoreFrom(kStoreName, upload.get());
   if (!report.saved()) return {false, failed + PathAndReason(*report.failure)};
   std::string lines = "objedit: " + name + " is now the store";
-  if (!notes.empty()) lines += "; objtool check notes " + notes;
+  if (!notes.empty()) lines += "; notes: " + notes;
   const std::string warnings = SaveMessage(report);
   if (!warnings.empty()) lines += "\n" + warnings;
   return {true, lines};

@@ -163,6 +163,9 @@ for (const way of kWays) {
           assert.match(lines, new RegExp("objedit: could not save the picture: objects: the browser's " +
                                          `storage ${way.said}`), lines);
           assert.doesNotMatch(lines, /to disk/, lines);
+          // the history is named as the page's, not by a path in its memory
+          assert.match(lines, /it could not be kept in the history either: this browser's kept pictures: /, lines);
+          assert.doesNotMatch(lines, /\/home\//, lines);
         }
         const status = await text(s.page, "#status");
         assert.match(status, /not kept in the browser's storage: .+\. It is kept in this tab/, status);

@@ -248,6 +248,13 @@ test("two tabs each with an unsaved stroke, the browser killed: both pictures ar
     assert.equal(unsaved.length, 2, `both tabs' pictures listed:\n${listed}`);
     // newest first: B's stroke came last
     const number = (line) => Number(line.trim().split(/\s+/)[0]);
+    // a picture of no kind, put back without one, is told where to choose it
+    const before = await page.$$eval("#lines div", (lines) => lines.length);
+    await restore(page, number(unsaved[0]), "");
+    assert.equal(await page.$$eval("#lines div", (lines, count) =>
+                                     lines.slice(count).map((l) => l.textContent).join("\n"), before),
+                 `objedit: entry ${number(unsaved[0])} is a picture that was never given a kind: ` +
+                 `choose where it goes in Put back's "as" menu`);
     await restore(page, number(unsaved[0]), "floor");
     const again = (await keptList(page)).split("\n").filter((line) => /unsaved/.test(line));
     await restore(page, number(again[1]), "wall");
@@ -427,7 +434,7 @@ test("uploads follow the reader: a CR LF store is taken with check's note, a PNG
     assert.equal(await upload(s.page, "objects", kFirstStore), "objedit: objects is now the store");
     const crlf = kFirstStore.replace(/\n/g, "\r\n");
     assert.equal(await upload(s.page, "objects.txt", crlf),
-                 "objedit: objects.txt is now the store; objtool check notes line 1: CR LF line " +
+                 "objedit: objects.txt is now the store; notes: line 1: CR LF line " +
                  "end; the editor ends lines with LF only (and 575 more)");
     let files = await storedFiles(s.page);
     assert.equal(files[kStorePath], crlf, "the store is the file as chosen");
