@@ -1,8 +1,8 @@
 """What the web build's checks read of a linked .wasm: its imports, its
 functions with their names (the link keeps them: --profiling-funcs), the
-table, and the calls in each function's code. Read from the binary as the
-WebAssembly specification lays it out, so that nothing depends on the text
-a disassembler prints."""
+table, and the calls in each function's code. Read from the binary format
+itself, section by section, so that nothing depends on the text a
+disassembler prints."""
 
 class Malformed(Exception):
     pass
