@@ -6,7 +6,9 @@
 // (FilesChanged): the editor's stroke kept as the unsaved entry, a save,
 // what another tab stored. Between the moves of a stroke nothing changes,
 // and nothing is read. The view only reads: it never writes a file, so it
-// never reaches the browser's storage nor waits on it. The page
+// never reaches the browser's storage nor waits on it. Its drawing comes
+// with the part of the program loaded after the first frame
+// (deferred_part.h): until that is linked, nothing is drawn. The page
 // (site/objedit-level.js) calls LevelViewRedraw when the map or the
 // see-through colour changes, which draws from the pictures last read and
 // touches no file. A level that looks as the last one did is not drawn
@@ -26,6 +28,7 @@
 #include "image/palette_colours.h"
 #include "store/store.h"
 #include "store/store_paths.h"
+#include "web/deferred_part.h"
 #include "pictures/level_pictures.h"
 
 namespace {
@@ -135,20 +138,28 @@ void Draw(const LevelPictures& pictures) {
 
 namespace level_view {
 
+void DrawLevel(bool read_files) {
+  if (read_files) {
+    Draw(CurrentPictures());
+  } else if (g_drawn.any) {
+    Draw(g_drawn.pictures);
+  }
+}
+
 void BeforeWait() {
   // a hidden level is neither read nor drawn; shown again, it reads
   // whatever changed while it was hidden
-  if (!PageLevelShown()) return;
+  if (!deferred_part::Linked() || !PageLevelShown()) return;
   const uint64_t changes = FilesChanged();
   if (g_read && changes == g_read_at) return;
   g_read = true;
   g_read_at = changes;
-  Draw(CurrentPictures());
+  DrawLevel(true);
 }
 
 }  // namespace level_view
 
 // The map or the colour changed: drawn again from what was last read.
 extern "C" EMSCRIPTEN_KEEPALIVE void LevelViewRedraw() {
-  if (g_drawn.any && PageLevelShown()) Draw(g_drawn.pictures);
+  if (deferred_part::Linked() && PageLevelShown()) level_view::DrawLevel(false);
 }

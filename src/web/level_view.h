@@ -10,4 +10,11 @@ namespace level_view {
 // wait for input, with no input queued.
 void BeforeWait();
 
+// The level's entry in the part loaded after the first frame
+// (deferred_part.h), called only once that is linked: draws the level,
+// reading the files first when `read_files`, else from what was last read.
+// Its two callers keep the link's optimizer from inlining it, which would
+// leave the build no entry of that name to split at.
+void DrawLevel(bool read_files);
+
 }  // namespace level_view

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "web/deferred_part.h"
 #include "web/store_requests.h"
 
 namespace {
@@ -44,8 +45,10 @@ EM_JS(void, ServingPage, (int serving), {
 
 namespace page_requests {
 
+// The server comes with the part loaded after the first frame
+// (deferred_part.h): until that is linked, requests wait.
 void Serve() {
-  while (PageRequestWaiting()) {
+  while (deferred_part::Linked() && PageRequestWaiting()) {
     char verb[32] = "";
     char argument[256] = "";
     PageRequestRead(verb, sizeof verb, argument, sizeof argument);

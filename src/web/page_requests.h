@@ -13,7 +13,8 @@ struct Reply {
 };
 
 // Serves every request waiting, each answered to the page: by
-// ServeStoreRequest (store_requests.h), which the program links.
+// ServeStoreRequest (store_requests.h), once the part of the program that
+// holds it is linked (deferred_part.h).
 void Serve();
 
 // Suspends the run until the page has input or a request, then reads in

@@ -58,7 +58,8 @@ class Module:
     index order; types[i]: a function type, (params, results); functions:
     the type index of every function, imported ones first; names: index ->
     name; table: the function indices the element segments put in the
-    table; code: index -> (start, end) of each defined function's body."""
+    table; code: index -> (start, end) of each defined function's body;
+    start: the start function's index, if it has one."""
 
     def __init__(self, data):
         if data[:8] != b"\0asm\1\0\0\0":
@@ -66,6 +67,7 @@ class Module:
         self.data = data
         self.types, self.imports, self.functions = [], [], []
         self.names, self.table, self.code, self.exports = {}, [], {}, {}
+        self.start = []
         reader = Reader(data, 8)
         while reader.at < len(data):
             section = reader.byte()
@@ -73,7 +75,7 @@ class Module:
             body = Reader(data, reader.at, reader.at + size)
             reader.skip(size)
             {1: self._types, 2: self._imports, 3: self._functions, 7: self._exports,
-             9: self._elements, 10: self._code, 0: self._custom}.get(section, lambda _: None)(body)
+             8: self._start, 9: self._elements, 10: self._code, 0: self._custom}.get(section, lambda _: None)(body)
 
     def _types(self, body):
         for _ in range(body.unsigned()):
@@ -108,6 +110,9 @@ class Module:
             name, kind, index = body.name(), body.byte(), body.unsigned()
             if kind == 0:
                 self.exports[name] = index
+
+    def _start(self, body):
+        self.start = [body.unsigned()]
 
     def _elements(self, body):
         for _ in range(body.unsigned()):

@@ -188,6 +188,7 @@ Module.objeditPage = {
     // when the first frame was drawn, in ms from the navigation (for scripts/measure-web)
     if (this.firstFrameAt === undefined) {
       this.firstFrameAt = performance.now();
+      linkDeferredPart();
       keepForOffline();
     }
   },
@@ -200,8 +201,10 @@ Module.objeditPage = {
   request() { return requests[0]; },
   answer(ok, text) { requests.shift().resolve({ ok, text }); },
 
+  deferredLinked() { return deferredLinked; },
+
   waitForInput() {
-    if (requests.length > 0 || input.length > 0) return Promise.resolve();
+    if ((requests.length > 0 && deferredLinked) || input.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       if (waiting) {
@@ -248,11 +251,15 @@ Module.objeditPage = {
   pressKey() { return pushKey(32); },
 
   // Resolves once objedit has taken every input and every request of the
-  // buttons, has its store read in, and waits for more: what a test waits
-  // for before it looks at the screen or the files.
+  // buttons, has linked the part it loads after the first frame (or failed
+  // to), has its store read in, and waits for more: what a test waits for
+  // before it looks at the screen or the files.
   async whenWaiting() {
-    if (!wake || input.length > 0 || requests.length > 0)
-      await new Promise((resolve) => { waiting = resolve; });
+    do {
+      if (deferredLoad) await deferredLoad;
+      if (!wake || input.length > 0 || (requests.length > 0 && deferredLinked))
+        await new Promise((resolve) => { waiting = resolve; });
+    } while (deferredLoad || (requests.length > 0 && deferredLinked));
     if (Module.objeditStorage) await Module.objeditStorage.whenMounted();
   },
 };
@@ -265,14 +272,54 @@ Module.printErr = (text) => showLine(text);
 Module.canvas = canvas;
 // The code compiled while the page loaded (index.html); where that failed,
 // fetched and compiled again here, and a failure of both is the page's line.
+// The entries of the part loaded after the first frame stand in for it
+// until it is linked, and the program calls none of them before
+// (deferred_part.h).
+let programExports = null;
 Module.instantiateWasm = (imports, receive) => {
+  const unlinked = () => { throw new Error("the part of objedit loaded after the first frame is not linked yet"); };
+  imports.placeholder = new Proxy({}, { get: () => unlinked });
   (window.objeditCode || Promise.reject(new Error("no streaming compile")))
     .catch(() => fetch("objedit.wasm", { credentials: "same-origin" })
       .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)))
-    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+    .then((code) => WebAssembly.instantiate(code, imports).then((instance) => {
+      programExports = instance.exports;
+      receive(instance, code);
+    }))
     .catch((error) => showLine(`objedit could not be started: ${error.message}`));
   return {};
 };
+
+// The server behind the buttons and the level's drawing are a second
+// module of the program (Module.objeditDeferredFile), linked to the first
+// once the first frame is shown so that it does not share the network with
+// what the first frame needs. Requests wait for it; where it cannot be had
+// they are answered with why (or, with none waiting, the page says it),
+// and the next request tries again.
+let deferredLinked = false;
+let deferredLoad = null;   // the load under way
+function linkDeferredPart() {
+  if (deferredLinked || deferredLoad || !programExports) return deferredLoad;
+  const file = Module.objeditDeferredFile;
+  deferredLoad = fetch(file, { credentials: "same-origin" })
+    .then((response) => {
+      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }))
+    .then(() => {
+      deferredLinked = true;
+      woke();  // the level drawn, and the requests that waited served
+    })
+    .catch((error) => {
+      const text = `objedit: the page's buttons and its level could not be loaded: ${error.message}`;
+      const waited = requests.splice(0);
+      for (const request of waited) request.resolve({ ok: false, served: false, text });
+      if (waited.length === 0) showLine(text);
+    })
+    .finally(() => { deferredLoad = null; });
+  return deferredLoad;
+}
 // the .wasm compiled and started, main about to run: scripts/measure-web
 Module.onRuntimeInitialized = () => performance.mark("objedit-started");
 
@@ -316,11 +363,13 @@ if (navigator.storage && navigator.storage.persist) {
   });
 }
 
-// Asks objedit for `verb` on the store; resolves to { ok, text } once done.
+// Asks objedit for `verb` on the store; resolves to { ok, text } once done
+// (and `served: false` when objedit never saw the request).
 function ask(verb, argument = "") {
   return new Promise((resolve) => {
     requests.push({ verb, argument, resolve });
-    woke();
+    if (deferredLinked) woke();
+    else linkDeferredPart();
   });
 }
 
@@ -346,8 +395,9 @@ chooser.addEventListener("change", async () => {
       return;
     }
   }
-  // objedit removes what it was lent once read
+  // objedit removes what it was lent once read; what it never saw, the page
   const answer = await ask("open", `${upload} ${file.size} ${file.name}`);
+  if (answer.served === false && lent) Module.objeditFiles.remove(upload);
   if (answer.text) showLine(answer.text, answer.ok);
   if (!document.getElementById("kept").hidden) showKept();
   canvas.focus();
