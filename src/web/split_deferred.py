@@ -10,7 +10,10 @@ goes into a second module, named by its content and named in objedit.js,
 which the page links to the first once the first frame is shown. The
 program calls an entry only once the page says the second module is
 linked (web/deferred_part.h); until then each stays a stand-in that the
-page answers with an error.
+page answers with an error. Asyncify instrumented the calls to an entry
+at the link, as the direct calls they were; the split makes them calls
+through the table, at the same places, so a suspension within the second
+module (a write to the browser's storage) unwinds through them as before.
 
   split_deferred.py PROGRAM SITE WASM_OPT WASM_SPLIT ENTRY...
 

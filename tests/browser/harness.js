@@ -37,8 +37,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "objedit_browser."));
 // another build of it), and a request that `drops` returns true for has
 // its connection closed with no answer. `port` 0: any free one. `types`:
 // the Content-Type of each file name ending.
-function serve({ from = () => site, drops, port = 0, types } = {}) {
-  return served.serve({ "": from }, { drops, port, types });
+function serve({ from = () => site, drops, holds, port = 0, types } = {}) {
+  return served.serve({ "": from }, { drops, holds, port, types });
 }
 
 // `more`: flags beside the suite's own

@@ -124,4 +124,69 @@ test("a host that serves the program's code as any file still starts the page; o
   }
 });
 
+test("the buttons' server and the level come after the first frame: a request made before " +
+     "they arrive is answered once they have, and the level drawn; where they cannot be had, " +
+     "a line, the upload let go, and the next press tries again", async () => {
+  const isDeferred = (name) => /^\/objedit-deferred-[0-9a-f]+\.wasm$/.test(name);
+  let release = null;
+  const held = new Promise((resolve) => { release = resolve; });
+  const late = await serve({ holds: (name) => (isDeferred(name) ? held : null) });
+  let refuse = true;
+  const failing = await serve({ drops: (name) => refuse && isDeferred(name) });
+  const browser = await launch(path.join(work, "profile-deferred"));
+  const keptList = (page) => page.$eval("#kept-list", (list) => list.textContent);
+  const levelSize = (page) => page.$eval("#level-view", (view) => [view.width, view.height]);
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${late.address().port}/`);
+    await page.waitForFunction(() => window.Module && Module.objeditPage &&
+                               Module.objeditPage.firstFrameAt !== undefined, { timeout: kWait });
+    await page.click("#kept-pictures");
+    // the program takes input meanwhile, its passes leaving the request be
+    const session = new Session(page, shared.palette, fs.mkdtempSync(path.join(work, "reference.")));
+    await session.press(300, 152);  // New Object
+    await page.mouse.up();
+    session.steps.push("move:300,152");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await keptList(page), "", "the kept pictures answered without their server");
+    assert.deepEqual(await levelSize(page), [1, 1], "the level drawn without its code");
+    release();
+    await settled(page);
+    assert.equal(await keptList(page), "objects has no history yet\n");
+    assert.notDeepEqual(await levelSize(page), [1, 1], "the level not drawn once its code came");
+    await session.look("the editor, opened before the buttons' server arrived");
+
+    const broken = await open(browser, `http://127.0.0.1:${failing.address().port}/`);
+    const kLine = /^objedit: the page's buttons and its level could not be loaded: /;
+    assert.match(await broken.$eval("#lines", (lines) => lines.textContent), kLine);
+    await broken.click("#kept-pictures");
+    await settled(broken);
+    assert.match(await keptList(broken), kLine);
+    const upload = path.join(work, "upload-objects");
+    fs.writeFileSync(upload, "0\n".repeat(192 * 3));
+    const [chooser] = await Promise.all([broken.waitForFileChooser({ timeout: kWait }),
+                                         broken.click("#open-objects")]);
+    await chooser.accept([upload]);
+    await broken.waitForFunction((before) => document.getElementById("lines").children.length > before,
+                                 { timeout: kWait },
+                                 await broken.$eval("#lines", (lines) => lines.children.length));
+    await settled(broken);
+    assert.match(await broken.$eval("#lines", (lines) => lines.lastElementChild.textContent), kLine);
+    assert.equal(await broken.evaluate(() => Module.objeditFiles.stand("/tmp/upload-1")), -1,
+                 "the upload kept in the program's memory");
+    refuse = false;
+    await broken.click("#kept-pictures");  // closed
+    await broken.click("#kept-pictures");
+    await settled(broken);
+    assert.equal(await keptList(broken), "objects has no history yet\n");
+    assert.notDeepEqual(await levelSize(broken), [1, 1], "the level not drawn once its code came");
+  } finally {
+    await end(browser);
+    for (const server of [late, failing]) {
+      server.close();
+      server.closeAllConnections();
+    }
+  }
+});
+
 run();

@@ -27,14 +27,16 @@ const isFile = (file) => fs.existsSync(file) && fs.statSync(file).isFile();
 //   types    the Content-Type of each file name ending
 //   drops    a request it returns true for has its connection closed with
 //            no answer
+//   holds    a request it returns a promise for is answered once that
+//            settles
 //   gzip     answers gzip'd (-9) when the browser accepts it, each file
 //            compressed once, ahead, so that compressing is no part of
 //            the times
 //   blank    also /blank.html, an empty page of the same origin
 //   headers  more headers on every file's answer
 // Resolves to the listening http.Server, or rejects with listen's error.
-function serve(sites, { port = 0, types = kTypes, drops = () => false, gzip = false,
-                        blank = false, headers = {} } = {}) {
+function serve(sites, { port = 0, types = kTypes, drops = () => false, holds = () => null,
+                        gzip = false, blank = false, headers = {} } = {}) {
   const gzipped = new Map();
   const compressed = (file) => {
     if (!gzipped.has(file)) gzipped.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
@@ -54,8 +56,10 @@ function serve(sites, { port = 0, types = kTypes, drops = () => false, gzip = fa
     if (prefix !== undefined && prefix !== "" && Object.hasOwn(sites, prefix)) return [sites[prefix], rest || "/"];
     return Object.hasOwn(sites, "") ? [sites[""], name] : [];
   };
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const held = holds(name);
+    if (held) await held;
     if (drops(name)) {
       request.socket.destroy();
       return;

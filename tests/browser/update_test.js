@@ -17,7 +17,7 @@ const kSite = path.resolve(process.argv[2]);
 
 // A second build of the site: every file the page starts from marked as
 // build 2 (the page, its scripts and style inside, with an attribute; the
-// program's module with a custom section of that name), and its
+// program's two modules with a custom section of that name), and its
 // service worker written by the build's own script. Returns its folder and
 // version.
 function secondBuild() {
@@ -50,6 +50,7 @@ function buildsOf(page) {
     return {
       "index.html": document.documentElement.dataset.build || "1",
       "objedit.wasm": await buildOf("objedit.wasm"),
+      "the part loaded after the first frame": await buildOf(Module.objeditDeferredFile),
     };
   });
 }
