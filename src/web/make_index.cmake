@@ -8,7 +8,8 @@
 # Each <script src="NAME"></script> of the template becomes the script
 # PARTS/NAME, and <link rel="stylesheet" href="NAME"> the style PARTS/NAME.
 # A part of that name the build left in SITE before it put them in the
-# page is removed.
+# page is removed; every other part of PARTS is put in SITE as a file of
+# its own, for the page to load later.
 if(NOT TEMPLATE OR NOT PARTS OR NOT SITE)
   message(FATAL_ERROR "usage: cmake -DTEMPLATE=FILE -DPARTS=DIR -DSITE=DIR -P make_index.cmake")
 endif()
@@ -29,15 +30,25 @@ function(put_in tag name element)
   file(REMOVE ${SITE}/${name})
 endfunction()
 
+set(put_in_page)
 string(REGEX MATCHALL "<script src=\"[^\"]+\"></script>" scripts "${page}")
 foreach(tag IN LISTS scripts)
   string(REGEX REPLACE "<script src=\"([^\"]+)\"></script>" "\\1" name "${tag}")
   put_in("${tag}" ${name} script)
+  list(APPEND put_in_page ${name})
 endforeach()
 string(REGEX MATCHALL "<link rel=\"stylesheet\" href=\"[^\"]+\">" styles "${page}")
 foreach(tag IN LISTS styles)
   string(REGEX REPLACE "<link rel=\"stylesheet\" href=\"([^\"]+)\">" "\\1" name "${tag}")
   put_in("${tag}" ${name} style)
+  list(APPEND put_in_page ${name})
+endforeach()
+file(GLOB parts RELATIVE ${PARTS} ${PARTS}/*)
+foreach(name IN LISTS parts)
+  list(FIND put_in_page ${name} at)
+  if(at EQUAL -1)
+    file(COPY_FILE ${PARTS}/${name} ${SITE}/${name} ONLY_IF_DIFFERENT)
+  endif()
 endforeach()
 file(WRITE ${SITE}/index.html.new "${page}")
 file(RENAME ${SITE}/index.html.new ${SITE}/index.html)

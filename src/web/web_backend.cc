@@ -35,10 +35,11 @@ EM_JS(int, PageOpen, (const uint32_t* colours, char* reason, int size), {
 });
 
 // The screen's targets (display/targets.h) as JSON, for the page's
-// magnified views of them (site/touch-targets.js); a page without them
-// takes no notice.
+// magnified views of them (site/touch-targets.js), which take the last
+// ones from the page when they come after the first frame.
 EM_JS(void, PageTargets, (const char* json), {
-  if (Module.objeditTargets) Module.objeditTargets.show(JSON.parse(UTF8ToString(json)));
+  Module.objeditPage.screenTargets = JSON.parse(UTF8ToString(json));
+  if (Module.objeditTargets) Module.objeditTargets.show(Module.objeditPage.screenTargets);
 });
 
 EM_JS(void, PageClose, (), {

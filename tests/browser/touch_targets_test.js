@@ -247,18 +247,15 @@ test("by finger alone: New Object, a colour, a stroke, \"Press a key\", wall: th
   }
 });
 
-// The site as it is without touch-targets.js: its minified part (beside
-// the site, in the build's page folder) taken out of index.html, in a
-// copy of the site of its own.
+// The site as it is without the views: a copy of its own whose
+// touch-targets.js, loaded after the first frame, is empty.
 function siteWithoutViews() {
-  const part = path.join(path.dirname(site), "page", "touch-targets.js");
-  const index = fs.readFileSync(path.join(site, "index.html"), "utf8");
-  const element = `<script>${fs.readFileSync(part, "utf8").trim()}</script>`;
-  assert.equal(index.split(element).length, 2, `index.html holds ${part} once`);
+  const views = path.join(site, "touch-targets.js");
+  assert.ok(fs.readFileSync(views, "utf8").includes("objeditTargets"), `${views} holds the views`);
   const copy = fs.mkdtempSync(path.join(work, "site-without-views."));
   for (const name of fs.readdirSync(site))
     fs.copyFileSync(path.join(site, name), path.join(copy, name));
-  fs.writeFileSync(path.join(copy, "index.html"), index.replace(element, ""));
+  fs.writeFileSync(path.join(copy, "touch-targets.js"), "");
   return copy;
 }
 

@@ -179,7 +179,14 @@ Module.objeditPage = {
     return null;
   },
 
-  close() { screenOpen = false; },
+  close() {
+    screenOpen = false;
+    this.screenTargets = [];
+  },
+
+  // the screen's targets as the program last named them (web_backend.cc),
+  // for the phone's views of them, which come after the first frame
+  screenTargets: [],
 
   // `pixels`: the whole screen as the canvas's RGBA bytes, of which the
   // rectangle changed
@@ -293,20 +300,40 @@ Module.instantiateWasm = (imports, receive) => {
 // The server behind the buttons and the level's drawing are a second
 // module of the program (Module.objeditDeferredFile), linked to the first
 // once the first frame is shown so that it does not share the network with
-// what the first frame needs. Requests wait for it; where it cannot be had
-// they are answered with why (or, with none waiting, the page says it),
-// and the next request tries again.
+// what the first frame needs; the level's script and the phone's targets
+// come with it. Requests wait for them; where they cannot be had they are
+// answered with why (or, with none waiting, the page says it), and the
+// next request tries again.
+const kScriptsAfterFirstFrame = ["objedit-level.js", "touch-targets.js"];
+const scriptsRun = new Map();  // name -> its load, kept once it ran
+function runScript(name) {
+  if (!scriptsRun.has(name)) {
+    scriptsRun.set(name, new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => {
+        script.remove();
+        scriptsRun.delete(name);
+        reject(new Error(`${name} could not be had`));
+      };
+      document.body.appendChild(script);
+    }));
+  }
+  return scriptsRun.get(name);
+}
 let deferredLinked = false;
 let deferredLoad = null;   // the load under way
 function linkDeferredPart() {
   if (deferredLinked || deferredLoad || !programExports) return deferredLoad;
   const file = Module.objeditDeferredFile;
-  deferredLoad = fetch(file, { credentials: "same-origin" })
+  const linked = fetch(file, { credentials: "same-origin" })
     .then((response) => {
       if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     })
-    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }))
+    .then((bytes) => WebAssembly.instantiate(bytes, { primary: programExports }));
+  deferredLoad = Promise.all([linked, ...kScriptsAfterFirstFrame.map(runScript)])
     .then(() => {
       deferredLinked = true;
       woke();  // the level drawn, and the requests that waited served

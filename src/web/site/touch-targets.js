@@ -6,10 +6,10 @@
 //
 // objedit names each screen's targets itself (display/targets.h, handed
 // over by web_backend.cc before the screen's first frame, and `presented`
-// after each frame),
-// so nothing here knows where anything lies on a screen. Loaded after
-// objedit-page.js, whose canvas, input queue (addMouse, placed) and
-// fitting of the screen to the page (fitScreen) it shares.
+// after each frame), so nothing here knows where anything lies on a
+// screen. Loaded by objedit-page.js after the first frame, whose canvas,
+// input queue (addMouse, placed), fitting of the screen to the page
+// (fitScreen) and the targets named so far it shares.
 "use strict";
 
 (() => {
@@ -24,7 +24,7 @@
   // the level, below the screen, is what scrolls away, not the targets
   document.getElementById("play").after(views);
 
-  let groups = [];     // the screen's targets as objedit named them
+  let groups = Module.objeditPage.screenTargets;  // the screen's targets as objedit named them
   let tiles = [];      // each target shown: { target, canvas, context }
   let width = 0;       // the views' width; 0 while they are not shown
 
@@ -172,4 +172,9 @@
       layOut();
     },
   };
+
+  // the screen already showing when this came, laid out from the canvas at
+  // once rather than at the views' first resize
+  width = views.clientWidth;
+  layOut();
 })();
