@@ -30,9 +30,10 @@ function fitScreen() {
   canvas.style.width = width + "px";
   canvas.style.height = width * kHeight / kWidth + "px";
 }
-// the stage changes with the window and with the lines around it
+// the stage changes with the window and with the lines around it; its
+// first size comes to the observer before the first paint, so that no
+// layout of the page is forced while the page's scripts still run
 new ResizeObserver(fitScreen).observe(document.getElementById("stage"));
-fitScreen();
 
 // ---- lines for the user, beside the screen
 
