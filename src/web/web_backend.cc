@@ -91,7 +91,6 @@ char g_targets_json[kMostTargetGroups * (64 + kMostTargets * (2 * kTargetLabelSi
 
 const char* TargetsJson() {
   char* out = g_targets_json;
-  // snprintf, which the web build has without floating point (integer_snprintf.cc)
   auto put = [&out](const char* format, auto... values) {
     out += std::snprintf(out, g_targets_json + sizeof g_targets_json - out, format, values...);
   };
