@@ -267,6 +267,32 @@ test("two tabs each with an unsaved stroke, the browser killed: both pictures ar
   }
 });
 
+test("Put back of an entry that is not there says so in the page's own words: no objtool " +
+     "command, no path of the page's memory", async () => {
+  const browser = await launch(path.join(work, "profile-put-back-lines"));
+  try {
+    const page = (await openTab(browser)).page;
+    assert.equal(await restore(page, 1, ""), "objedit: objects: has no history to restore from");
+    // the first store kept when the second replaces it
+    assert.match(await upload(page, "objects", kFirstStore), /is now the store/);
+    assert.match(await upload(page, "objects", store({ wall: kWallOfA })), /is now the store/);
+    const listed = await keptList(page);
+    assert.equal(listed.trim().split("\n").length, 1, `one entry kept:\n${listed}`);
+    const absent = "19990101T000000.000000Z";  // a stamp that names no entry
+    for (const [entry, kind] of [["9", ""], ["0", "wall"], [absent, ""], ["no-such-entry", "floor"]]) {
+      assert.equal(await restore(page, entry, kind),
+                   `objedit: objects: no entry ${entry} in its history; Kept pictures lists them`,
+                   `Put back ${entry}`);
+    }
+    assert.equal(await restore(page, 1, ""), `objects: restored the store from the entry of ` +
+                 `${listed.trim().split(/\s+/).slice(1, 3).join(" ")} (${listed.match(/before \S+/)[0]})`);
+    const downloads = fs.mkdtempSync(path.join(work, "downloads."));
+    assert.equal((await downloadStore(page, downloads)).toString(), kFirstStore, "the store put back");
+  } finally {
+    await end(browser);
+  }
+});
+
 test("after tab A saves, tab B's Download objects, sheet, Kept pictures and Open Object's " +
      "previews show A's save", async () => {
   const browser = await launch(path.join(work, "profile-reads"));
