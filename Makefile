@@ -69,7 +69,7 @@ test-fast: web $(BUILD)/Makefile
 # objedit on a bare console in a virtual machine (part of test-fast too)
 test-console: deps-test $(BUILD)/Makefile
 	$(TESTING_ON)
-	cmake --build $(BUILD) -j $(JOBS) --target objedit headless_frame
+	cmake --build $(BUILD) -j $(JOBS) --target objedit objtool headless_frame
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L console
 
 test-asan: $(ASAN_BUILD)/Makefile

@@ -26,8 +26,8 @@ constexpr const char* kBold = "\x1b[1m";
 
 const char* ReasonColour(HistoryReason reason) { return InfoOf(reason).colour; }
 
-int Fail(TextOut& err, const Failure& failure) {
-  err << objtool::FailureLine(failure);
+int Fail(TextOut& err, const Failure& failure, const std::string& store) {
+  err << HistoryFailureLine(failure, store);
   return kExitFailure;
 }
 
@@ -90,10 +90,10 @@ bool FindHistory(const std::string& path, StoreHistory* history, std::string* ca
                  TextOut& err) {
   Failure failure;
   if (!CanonicalStorePath(path, canonical, &failure) || !history->Open(*canonical, false, &failure)) {
-    err << objtool::FailureLine(failure);
+    err << HistoryFailureLine(failure, path);
     return false;
   }
-  if (history->notice()) err << objtool::FailureLine(*history->notice());
+  if (history->notice()) err << HistoryFailureLine(*history->notice(), path);
   return true;
 }
 
@@ -200,12 +200,12 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
   std::string canonical;
   if (!FindHistory(path, &history, &canonical, err)) return kExitFailure;
   const std::vector<HistoryEntry> entries = history.Entries();
-  if (entries.empty()) return Fail(err, MakeFailure(Step::kEmptyHistory, path));
+  if (entries.empty()) return Fail(err, MakeFailure(Step::kEmptyHistory, path), path);
 
   // an index counted from the newest, an entry's stamp or its file name
   int found = -1;
   Failure missing;
-  if (!FindEntry(entries, entry_name, path, &found, &missing)) return Fail(err, missing);
+  if (!FindEntry(entries, entry_name, path, &found, &missing)) return Fail(err, missing, path);
   const HistoryEntry* entry = &entries[static_cast<size_t>(found)];
   // a picture goes back to the kind it came from or was meant for
   if (kind < 0 && HoldsPicture(entry->reason)) kind = entry->kind;
@@ -216,24 +216,24 @@ int RunRestore(const std::string& entry_name, const std::string& path, int kind,
 
   SaveSettings settings;
   settings.reason = HistoryReason::kBeforeRestore;
-  settings.waiting = [&err](const std::string& store) { err << objtool::WaitingLine(store); };
+  settings.waiting = [&err](const std::string& store) { err << RestoreWaitingLine(store); };
   const std::string entry_path = history.PathOf(*entry);
   Failure failure;
   SaveReport report;
   const UniqueFd file(history.OpenEntry(*entry, &failure));
-  if (file.get() < 0) return Fail(err, failure);
+  if (file.get() < 0) return Fail(err, failure, path);
   const uint64_t problems = EntryProblems(file.get());
   if (kind < 0) {
     // the whole store as it was, byte for byte
     report = ReplaceStoreFrom(path, file.get(), settings);
   } else {
     StorePictures pictures;
-    if (!ReadPictures(file.get(), entry_path, &pictures, &failure)) return Fail(err, failure);
+    if (!ReadPictures(file.get(), entry_path, &pictures, &failure)) return Fail(err, failure, path);
     report = PutPictureAt(path, static_cast<ObjectKind>(kind), pictures[kind], settings);
   }
-  err << objtool::SaveLines(report, true);
+  err << RestoreSaveLines(report);
   if (!report.saved()) return kExitFailure;
-  if (problems > 0) err << objtool::FaultyEntryLine(path, entry->name, problems, report.old_entry);
+  if (problems > 0) err << DamagedEntryLine(path, entry->name, problems, report.old_entry);
   out << ShownPath(path) << ": restored " << (kind < 0 ? std::string("the store") : std::string("the ") + kKindNames[kind])
       << " from the entry of " << EntryTime(*entry) << " ("
       << (plain ? ReasonText(*entry)

@@ -43,7 +43,7 @@ std::string UsageLine(const std::string& command, const std::string& what) {
          "--help\n";
 }
 
-std::string SaveLines(const SaveReport& report, bool restore) {
+FailedSaveWords SaveWords(const SaveReport& report, bool restore) {
   const std::string& store = report.store;
   const std::string pictures = report.kept_all ? "the pictures" : "the picture";
   FailedSaveWords words;
@@ -55,8 +55,13 @@ std::string SaveLines(const SaveReport& report, bool restore) {
   }
   words.kept = "; " + pictures + (report.kept_all ? " are" : " is") + " kept in the history: ";
   words.not_kept = "; " + pictures + " could not be kept either: ";
+  return words;
+}
+
+std::string SaveLines(const SaveReport& report, bool restore) {
   std::string lines;
-  for (const std::string& line : SaveReportLines("objtool", report, words)) lines += line + "\n";
+  for (const std::string& line : SaveReportLines("objtool", report, SaveWords(report, restore)))
+    lines += line + "\n";
   return lines;
 }
 

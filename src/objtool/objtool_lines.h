@@ -8,6 +8,7 @@
 
 #include "files/failure.h"
 #include "objtool/git/git_operation.h"
+#include "store/save_lines.h"
 #include "store/store.h"
 
 namespace objtool {
@@ -40,6 +41,10 @@ std::string UsageLine(const std::string& command, const std::string& what);
 // restore's failure says "not restored", and for a store no save replaces
 // (a FIFO, say), when the restore works.
 std::string SaveLines(const SaveReport& report, bool restore = false);
+
+// The words around the facts of SaveLines's failed save, with objtool's
+// hints in them (a place with hints of its own puts those in).
+FailedSaveWords SaveWords(const SaveReport& report, bool restore = false);
 
 // The note of import --nearest: how many cells of the image at `path`
 // became their nearest of the 16 colours.

@@ -274,9 +274,12 @@ Module.objeditStorage = (() => {
         putInMemory(path, records.get(path));
         known.set(path, { local: localSignature(path), remote: stamps.get(path) });
       } catch (error) {
-        // named once, left as it is, and no obstacle to anything else
+        // named once, left as it is, and no obstacle to anything else; by
+        // its name alone (the store's, or a kept picture's as Kept pictures
+        // lists it), never by its path in the program's memory
         const agreed = known.get(path);
-        if (!agreed || agreed.local !== null) line(`objedit: the browser's storage holds a damaged entry, left out: ${path}`);
+        const name = path.slice(path.lastIndexOf("/") + 1);
+        if (!agreed || agreed.local !== null) line(`objedit: the browser's storage holds a damaged entry, left out: ${name}`);
         known.set(path, { local: null, remote: stamps.get(path) });
       }
     }

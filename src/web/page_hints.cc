@@ -1,9 +1,10 @@
 // In the browser the hints name the page's own controls: "Kept pictures"
 // lists the history, and its "Put back" form takes an entry by the stamp
 // printed here, typed or picked from the list, and its "as" menu chooses
-// the kind a picture goes back as.
+// the kind a picture goes back as. The history's files are the page's own,
+// in no place its user sees: a line names them "this browser's kept
+// pictures", never by their paths.
 #include "screens/objedit_hints.h"
-#include "objtool/restore_hints.h"
 
 #include "store/store_history.h"
 
@@ -17,13 +18,6 @@ std::string PutBackAsKindHint(const std::string& entry, const std::string&) {
 
 std::string ListingHint(const std::string&) { return "Kept pictures"; }
 
-std::string NoKindLine(const std::string& entry) {
-  return "objedit: entry " + entry +
-         " is a picture that was never given a kind: choose where it goes in Put back's "
-         "\"as\" menu\n";
-}
-
-// the history's files are the page's own, in no place its user sees
 std::string HistoryFailedText(const Failure& failure, const std::string&) {
   return "this browser's kept pictures: " + Reason(failure);
 }

@@ -8,7 +8,9 @@
 
 #include "files/byte_source.h"
 #include "files/unique_fd.h"
+#include "screens/objedit_hints.h"
 #include "screens/objedit_lines.h"
+#include "store/save_lines.h"
 #include "store/store.h"
 #include "store/store_reader.h"
 #include "store/store_check.h"
@@ -23,6 +25,17 @@ std::string Notes(const StoreCheck& check) {
   const uint64_t more = check.problem_count - 1;
   if (more > 0) notes += " (and " + std::to_string(more) + (more == 1 ? " more)" : " more)");
   return notes;
+}
+
+// The line of an upload whose save failed, the history named in the
+// page's words: a store whose text the save would drop is refused when the
+// history cannot keep it, and the line says why it could not.
+std::string FailedUploadLine(const std::string& name, const SaveReport& report) {
+  FailedSaveWords words;
+  words.opening = "the upload of " + name + " failed: ";
+  words.put_back = PutBackHint;
+  words.history_failed = HistoryFailedText;
+  return SaveReportLines("objedit", report, words).front();
 }
 
 // The file removed when the request ends, whichever way it ends; held
@@ -76,7 +89,7 @@ page_requests::Reply OpenChosenStore(const std::string& file, uint64_t size,
                        " values can be read (" + notes + ")"};
 
   const SaveReport report = ReplaceStoreFrom(kStoreName, upload.get());
-  if (!report.saved()) return {false, failed + PathAndReason(*report.failure)};
+  if (!report.saved()) return {false, FailedUploadLine(name, report)};
   std::string lines = "objedit: " + name + " is now the store";
   if (!notes.empty()) lines += "; notes: " + notes;
   const std::string warnings = SaveMessage(report);

@@ -282,14 +282,18 @@ async function keptList(page) {
 }
 
 // Kept pictures' Put back, with the entry as typed and the kind chosen
-// ("" for the whole store); resolves once it left its line.
+// ("" for the whole store), the panel opened first where it is closed;
+// returns the lines it leaves, once it left them.
 async function restore(page, entry, kind) {
+  if (await page.$eval("#kept", (panel) => panel.hidden)) await page.click("#kept-pictures");
   const before = await page.$$eval("#lines div", (lines) => lines.length);
   await page.$eval("#restore-entry", (input, value) => { input.value = value; }, String(entry));
   await page.select("#restore-kind", kind);
   await page.click("#restore button");
   await page.waitForFunction((count) => document.querySelectorAll("#lines div").length > count,
                              { timeout: kWait }, before);
+  return page.$$eval("#lines div", (lines, count) => lines.slice(count).map((l) => l.textContent).join("\n"),
+                     before);
 }
 
 

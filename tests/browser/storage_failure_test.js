@@ -11,7 +11,7 @@ const zlib = require("node:zlib");
 
 const {
   assert, fs, path, work, kWait, kCells, shared, test, run,
-  launch, end, open, settled, Session, storeText, downloadStore, download, uploadFile,
+  launch, end, open, settled, Session, storeText, downloadStore, download, uploadFile, restore,
 } = require("./harness");
 
 const kKindButtons = { wall: [250, 245], floor: [320, 245], player: [410, 245] };
@@ -346,6 +346,44 @@ test("after an upload, the entry its line names, typed into Put back as printed,
     // the lines of what was done are not shown as errors
     assert.deepEqual(await page.$$eval("#lines div", (all) => all.map((line) => line.className)),
                      ["done", "done", "done"]);
+  } finally {
+    await end(browser);
+  }
+});
+
+test("with the storage full, a Put back and an upload that would drop the store's text are " +
+     "refused, and say why this browser's kept pictures could not keep it, naming no path",
+     async () => {
+  const profile = path.join(work, "profile-full-put-back");
+  let browser = await launch(profile);
+  try {
+    // a first visit: a plain store, then one with text after its values,
+    // which keeps the plain one as entry 1
+    const first = await open(browser, shared.url);
+    const plain = storeText([blank(), blank(), blank()]);
+    assert.match(await uploadFile(first, fileOf("objects", plain)), /is now the store/);
+    const noted = Buffer.concat([kStore, Buffer.from("a note\n")]);
+    assert.match(await uploadFile(first, fileOf("noted", noted)), /^objedit: noted is now the store/);
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.close();
+    // the quota applies from a browser's start on
+    await end(browser);
+    browser = await launch(profile);
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => console.error("page error:", error.message));
+    page.quotaSession = await setQuota(page, 1);
+    await page.goto(shared.url);
+    await page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
+    await settled(page);
+
+    const unkept = "holds text from line 577 on that this save would drop, and its history could " +
+                   "not keep a copy (this browser's kept pictures: the browser's storage for this " +
+                   "page is full (No space left on device))";
+    assert.equal(await restore(page, 1, ""), `objedit: objects: not restored: ${unkept}`);
+    assert.equal(await uploadFile(page, fileOf("plain", plain)),
+                 `objedit: the upload of plain failed: objects: ${unkept}`);
+    const stored = await downloadStore(page, fs.mkdtempSync(path.join(work, "downloads.")));
+    assert.equal(stored.toString(), noted.toString(), "the store after both were refused");
   } finally {
     await end(browser);
   }

@@ -267,6 +267,63 @@ test("two tabs each with an unsaved stroke, the browser killed: both pictures ar
   }
 });
 
+test("Put back of an entry that is not there says so in the page's own words: no objtool " +
+     "command, no path of the page's memory", async () => {
+  const browser = await launch(path.join(work, "profile-put-back-lines"));
+  try {
+    const page = (await openTab(browser)).page;
+    assert.equal(await restore(page, 1, ""), "objedit: objects: has no history to restore from");
+    // the first store kept when the second replaces it
+    assert.match(await upload(page, "objects", kFirstStore), /is now the store/);
+    assert.match(await upload(page, "objects", store({ wall: kWallOfA })), /is now the store/);
+    const listed = await keptList(page);
+    assert.equal(listed.trim().split("\n").length, 1, `one entry kept:\n${listed}`);
+    const absent = "19990101T000000.000000Z";  // a stamp that names no entry
+    for (const [entry, kind] of [["9", ""], ["0", "wall"], [absent, ""], ["no-such-entry", "floor"]]) {
+      assert.equal(await restore(page, entry, kind),
+                   `objedit: objects: no entry ${entry} in its history; Kept pictures lists them`,
+                   `Put back ${entry}`);
+    }
+    assert.equal(await restore(page, 1, ""), `objects: restored the store from the entry of ` +
+                 `${listed.trim().split(/\s+/).slice(1, 3).join(" ")} (${listed.match(/before \S+/)[0]})`);
+    const downloads = fs.mkdtempSync(path.join(work, "downloads."));
+    assert.equal((await downloadStore(page, downloads)).toString(), kFirstStore, "the store put back");
+  } finally {
+    await end(browser);
+  }
+});
+
+test("Put back of a kept store that the store's check finds damaged: it is put back, and the " +
+     "line tells the damage and the Put back that undoes it in the page's own words", async () => {
+  const browser = await launch(path.join(work, "profile-put-back-damaged"));
+  try {
+    const page = (await openTab(browser)).page;
+    assert.match(await upload(page, "objects", kFirstStore), /is now the store/);
+    assert.match(await upload(page, "objects", store({ wall: kWallOfA })), /is now the store/);
+    const name = (await keptList(page)).trim().split(/\s+/).pop();
+    // the entry's file, found by its name, given a first value that is no colour
+    const key = Object.keys(await storedFiles(page)).find((file) => file.endsWith(`/${name}`));
+    assert.ok(key, `no file of the entry ${name}`);
+    const damaged = `16\n${kFirstStore.split("\n").slice(1).join("\n")}`;
+    await page.evaluate((file, text) => Module.objeditFiles.put(file, 0o600, new TextEncoder().encode(text)),
+                        key, damaged);
+    const lines = await restore(page, 1, "");
+    const listed = (await keptList(page)).trim().split("\n");
+    assert.match(listed[0], /before restore/, listed.join("\n"));
+    const undo = listed[0].trim().split(/\s+/).pop().slice(0, 23);
+    assert.equal(lines.split("\n")[1], `objedit: objects: restored, but the entry ${name} is damaged ` +
+                 `(1 problem); Kept pictures → Put back ${undo} undoes the restore`, lines);
+    const downloads = () => fs.mkdtempSync(path.join(work, "downloads."));
+    assert.equal((await downloadStore(page, downloads())).toString(), damaged, "the store put back");
+    assert.equal(await restore(page, undo, ""),
+                 `objects: restored the store from the entry of ${listed[0].trim().split(/\s+/).slice(1, 3).join(" ")} ` +
+                 "(before restore)");
+    assert.equal((await downloadStore(page, downloads())).toString(), store({ wall: kWallOfA }), "the store undone");
+  } finally {
+    await end(browser);
+  }
+});
+
 test("after tab A saves, tab B's Download objects, sheet, Kept pictures and Open Object's " +
      "previews show A's save", async () => {
   const browser = await launch(path.join(work, "profile-reads"));
@@ -469,8 +526,10 @@ test("uploads follow the reader: a CR LF store is taken with check's note, a PNG
     await s.page.reload();
     await s.page.waitForFunction(() => window.Module && Module.objeditPage, { timeout: kWait });
     await settled(s.page);
-    const lines = await s.page.$eval("#lines", (element) => element.textContent);
-    assert.ok(lines.includes(`damaged entry, left out: ${damaged}`), lines);
+    // named as Kept pictures names it, not by its path in the program's memory
+    const lines = await s.page.$$eval("#lines div", (all) => all.map((line) => line.textContent));
+    assert.ok(lines.includes("objedit: the browser's storage holds a damaged entry, left out: " +
+                             "20200101T000000.000000Z-before-save"), lines.join("\n"));
     assert.equal(await upload(s.page, "objects", kFirstStore), "objedit: objects is now the store");
     files = await storedFiles(s.page);
     assert.equal(files[kStorePath], kFirstStore, "the store after the upload");

@@ -34,6 +34,11 @@ expected=(
   usr/share/bash-completion/completions/objtool
   usr/share/doc/objedit/copyright usr/share/doc/objedit/README.md
 )
+# the guides and pictures the README links, beside it as in the source
+for doc in browser.md console.md developing.md editor.md objtool.md performance.md performance-log.md \
+           editor.png level.png main_menu.png open_dialog.png save_dialog.png web_level.png web_phone.png; do
+  expected+=("usr/share/doc/objedit/docs/$doc")
+done
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/objedit.png")
 done
@@ -44,6 +49,9 @@ found=$(cd "$tmp/root" && find . -type f | sed 's|^\./||' | grep -v '^usr/share/
 [[ "$found" == "$(printf '%s\n' "${expected[@]}" | sort)" ]] ||
   fail "the package holds other files: $(echo "$found" | tr '\n' ' ')"
 gzip -t "$tmp/root/usr/share/man/man1/objedit.1.gz"
+# every relative link of the installed README and guides leads to its file
+python3 "$source/tests/packaging/readme_test.py" --installed "$tmp/root/usr/share/doc/objedit" >/dev/null ||
+  fail "a link of the package's documents leads nowhere"
 
 [[ "$("$tmp/root/usr/bin/objedit" --version)" == "objedit $version" ]] || fail "objedit --version"
 [[ "$("$tmp/root/usr/bin/objtool" --version)" == "objtool (objedit) $version" ]] || fail "objtool --version"
@@ -70,7 +78,10 @@ DESTDIR="$tmp/stage" cmake --install "$tmp/build" --prefix /usr >/dev/null
    -f "$tmp/stage/usr/share/mime/packages/objedit.xml" &&
    -f "$tmp/stage/usr/share/bash-completion/completions/objtool" &&
    -f "$tmp/stage/usr/share/doc/objedit/README.md" &&
+   -f "$tmp/stage/usr/share/doc/objedit/docs/editor.md" &&
    -f "$tmp/stage/usr/share/icons/hicolor/256x256/apps/objedit.png" ]] || fail "make install left out a file"
+python3 "$source/tests/packaging/readme_test.py" --installed "$tmp/stage/usr/share/doc/objedit" >/dev/null ||
+  fail "a link of the installed documents leads nowhere"
 cmake --build "$tmp/build" --target uninstall >/dev/null
 left=$(cd "$tmp/stage" && find . | sort | tr '\n' ' ')
 [[ "$left" == ". ./usr ./usr/share ./usr/share/applications ./usr/share/applications/other.desktop " ]] ||

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """readme_test.py SOURCE [DOCUMENT...]
+readme_test.py --installed FOLDER
 
 Every `make TARGET` and every scripts/NAME that the documents name exists:
 the target as a rule of SOURCE/Makefile, the script as an executable file in
@@ -12,6 +13,9 @@ A table of small texts first checks how names and links are found
 (commands in code only, never "make" in prose or in a list of packages);
 then every name missing from the Makefile or scripts/, and every link that
 leads nowhere, is listed with its document and line.
+
+With --installed, FOLDER is where an install put the README: every relative
+link of every document under it leads to a file, and a heading, under it.
 """
 
 import glob
@@ -281,13 +285,37 @@ def check_guides_named(source, documents):
             for guide in sorted(d for d in documents if d.startswith("docs/")) if guide not in linked]
 
 
+def check_installed(folder):
+    """Every relative link of the documents an install put in FOLDER leads into it."""
+    documents = sorted(os.path.relpath(path, folder)
+                       for path in glob.glob(os.path.join(folder, "**", "*.md"), recursive=True))
+    if "README.md" not in documents:
+        return ["%s: no README.md installed" % folder]
+    failures = []
+    inside = os.path.realpath(folder) + os.sep
+    for document in documents:
+        with open(os.path.join(folder, document)) as f:
+            text = f.read()
+        failures += check_links(folder, document, text)
+        base = os.path.dirname(os.path.join(folder, document))
+        failures += ["%s:%d: %s: leads out of the installed folder" % (document, line, target)
+                     for line, target in links(text)
+                     if not os.path.realpath(os.path.join(base, target.partition("#")[0]))
+                     .startswith(inside)]
+    print("%s: the links of %d documents checked" % (folder, len(documents)))
+    return failures
+
+
 def main():
-    if len(sys.argv) < 2:
-        sys.exit("usage: readme_test.py SOURCE [DOCUMENT...]")
-    source = sys.argv[1]
-    documents = sys.argv[2:] or ["README.md"] + sorted(
-        os.path.relpath(path, source) for path in glob.glob(os.path.join(source, "docs", "*.md")))
-    failures = check_finding() + check_documents(source, documents) + check_guides_named(source, documents)
+    if len(sys.argv) < 2 or (sys.argv[1] == "--installed" and len(sys.argv) != 3):
+        sys.exit("usage: readme_test.py SOURCE [DOCUMENT...] | --installed FOLDER")
+    if sys.argv[1] == "--installed":
+        failures = check_installed(sys.argv[2])
+    else:
+        source = sys.argv[1]
+        documents = sys.argv[2:] or ["README.md"] + sorted(
+            os.path.relpath(path, source) for path in glob.glob(os.path.join(source, "docs", "*.md")))
+        failures = check_finding() + check_documents(source, documents) + check_guides_named(source, documents)
     for failure in failures:
         print("readme_test: " + failure, file=sys.stderr)
     sys.exit(1 if failures else 0)
