@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks objedit's linked .wasm for the two things the web build leans on
-and that only a browser would otherwise find:
+"""Checks objedit's linked .wasm for the three things the web build leans
+on and that only a browser would otherwise find:
 
 - every file call of the C library is answered by memory_files_web.cc:
   the .wasm imports no system call (emscripten's __syscall_*) and no WASI
@@ -10,7 +10,12 @@ and that only a browser would otherwise find:
   link has asyncify follow direct calls only (ASYNCIFY_IGNORE_INDIRECT)
   and names in ASYNCIFY_ADD the functions whose calls through a pointer
   may suspend; where another such call suspends, the run traps. A call
-  through the table may reach any function of its type there.
+  through the table may reach any function of its type there;
+- no format the program holds has a floating-point conversion: the link
+  sends snprintf to an integer-only form (integer_snprintf.cc), which
+  would print such a conversion as nothing. Every string of the data is
+  read as a format, which is stricter than need be: a text that only
+  looks like one fails too.
 
   check_program.py PROGRAM_DIR [ADDED_FUNCTION...]
 
@@ -30,6 +35,8 @@ FILE_CALL = re.compile(r"^(__syscall_|__wasi_|__imported_wasi_snapshot_preview1_
 # what emcc names the script behind an import that suspends the run
 # (EM_ASYNC_JS), and its own library functions that do
 SUSPENDING_SCRIPT = re.compile(r"^(__asyncjs__|_emscripten_sleep$|_emscripten_wget|_emscripten_idb_)")
+# a printf conversion: flags, width, precision, length, and its letter
+CONVERSION = re.compile(r"%[-+ #0']*(?:\d+|\*)?(?:\.(?:\d+|\*)?)?(?:hh|h|ll|l|L|j|z|t|q)?([a-zA-Z%])")
 ASYNCIFY_CALLS = ("asyncify_start_unwind", "asyncify_stop_unwind", "asyncify_start_rewind",
                   "asyncify_stop_rewind")
 
@@ -60,6 +67,40 @@ def check_file_calls(module):
         if FILE_CALL.match(name):
             problems.append(f"objedit.wasm imports the file call {name}, which "
                             "src/files/memory_files_web.cc does not answer: answer it there")
+    return problems
+
+
+def floating_conversion(text):
+    """The first floating-point conversion of the format `text`, or None."""
+    at = 0
+    while True:
+        at = text.find("%", at)
+        if at < 0:
+            return None
+        match = CONVERSION.match(text, at)
+        if not match:
+            at += 1
+        elif match.group(1) == "%":
+            at = match.end()
+        elif match.group(1) in "eEfFgGaA":
+            return match.group(0)
+        else:
+            at = match.end()
+
+
+def check_formats(module):
+    if "__wrap_snprintf" not in module.names.values():
+        fail(["objedit.wasm has no __wrap_snprintf: is it linked with --wrap=snprintf and "
+              "integer_snprintf.cc? Without them this check proves nothing"])
+    problems = []
+    for segment in module.data_segments:
+        for raw in segment.split(b"\0"):
+            text = raw.decode("latin-1")
+            conversion = floating_conversion(text)
+            if conversion:
+                problems.append(f"objedit.wasm holds the format {text!r}, whose {conversion} the web "
+                                "build's integer-only snprintf (src/web/integer_snprintf.cc) would "
+                                "print as nothing: format the number another way")
     return problems
 
 
@@ -143,6 +184,7 @@ def main():
     try:
         module = wasm_module.read(os.path.join(program, "objedit.wasm"))
         problems = check_file_calls(module)
+        problems += check_formats(module)
         problems += check_suspensions(module, import_scripts(os.path.join(program, "objedit.js")),
                                       added)
     except wasm_module.Malformed as error:

@@ -59,7 +59,8 @@ class Module:
     the type index of every function, imported ones first; names: index ->
     name; table: the function indices the element segments put in the
     table; code: index -> (start, end) of each defined function's body;
-    start: the start function's index, if it has one."""
+    start: the start function's index, if it has one; data_segments: the
+    bytes of each data segment."""
 
     def __init__(self, data):
         if data[:8] != b"\0asm\1\0\0\0":
@@ -68,6 +69,7 @@ class Module:
         self.types, self.imports, self.functions = [], [], []
         self.names, self.table, self.code, self.exports = {}, [], {}, {}
         self.start = []
+        self.data_segments = []
         reader = Reader(data, 8)
         while reader.at < len(data):
             section = reader.byte()
@@ -75,7 +77,8 @@ class Module:
             body = Reader(data, reader.at, reader.at + size)
             reader.skip(size)
             {1: self._types, 2: self._imports, 3: self._functions, 7: self._exports,
-             8: self._start, 9: self._elements, 10: self._code, 0: self._custom}.get(section, lambda _: None)(body)
+             8: self._start, 9: self._elements, 10: self._code, 11: self._data,
+             0: self._custom}.get(section, lambda _: None)(body)
 
     def _types(self, body):
         for _ in range(body.unsigned()):
@@ -132,6 +135,19 @@ class Module:
         for at in range(body.unsigned()):
             size = body.unsigned()
             self.code[first + at] = (body.at, body.at + size)
+            body.skip(size)
+
+    def _data(self, body):
+        for _ in range(body.unsigned()):
+            flags = body.unsigned()
+            if flags not in (0, 1, 2):
+                raise Malformed(f"a data segment of form {flags}")
+            if flags == 2:
+                body.unsigned()  # the memory
+            if flags in (0, 2):
+                skip_constant(body)
+            size = body.unsigned()
+            self.data_segments.append(self.data[body.at:body.at + size])
             body.skip(size)
 
     def _custom(self, body):
