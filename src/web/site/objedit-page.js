@@ -301,11 +301,11 @@ Module.instantiateWasm = (imports, receive) => {
 // The server behind the buttons and the level's drawing are a second
 // module of the program (Module.objeditDeferredFile), linked to the first
 // once the first frame is shown so that it does not share the network with
-// what the first frame needs; the level's script and the phone's targets
-// come with it. Requests wait for them; where they cannot be had they are
+// what the first frame needs; the level's script, the phone's targets and
+// the sheet's PNG writer come with it. Requests wait for them; where they cannot be had they are
 // answered with why (or, with none waiting, the page says it), and the
 // next request tries again.
-const kScriptsAfterFirstFrame = ["objedit-level.js", "touch-targets.js"];
+const kScriptsAfterFirstFrame = ["objedit-level.js", "touch-targets.js", "sheet-png.js"];
 const scriptsRun = new Map();  // name -> its load, kept once it ran
 function runScript(name) {
   if (!scriptsRun.has(name)) {
@@ -431,41 +431,6 @@ chooser.addEventListener("change", async () => {
   canvas.focus();
 });
 
-// An 8-bit indexed PNG of `width` x `height` palette indices, whose palette
-// holds the first 16 colours: the kind of image objtool export writes.
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function pngChunk(type, data) {
-  const out = new Uint8Array(12 + data.length);
-  const view = new DataView(out.buffer);
-  view.setUint32(0, data.length);
-  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
-  out.set(data, 8);
-  let crc = 0xFFFFFFFF;
-  for (let i = 4; i < 8 + data.length; ++i) crc = crcTable[(crc ^ out[i]) & 0xFF] ^ (crc >>> 8);
-  view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
-  return out;
-}
-async function indexedPng(width, height, indices) {
-  const header = new Uint8Array(13);
-  new DataView(header.buffer).setUint32(0, width);
-  new DataView(header.buffer).setUint32(4, height);
-  header[8] = 8;  // bits per index
-  header[9] = 3;  // indexed colour
-  // the canvas's pixels are R, G, B, A in memory
-  const palette = new Uint8Array(new Uint32Array(colours.slice(0, 16)).buffer)
-    .filter((_, i) => i % 4 !== 3);
-  const rows = new Uint8Array(height * (width + 1));  // each row after its filter byte, 0
-  for (let y = 0; y < height; ++y) rows.set(indices.slice(y * width, (y + 1) * width), y * (width + 1) + 1);
-  const packed = new Uint8Array(await new Response(
-    new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
-  return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk("IHDR", header),
-                   pngChunk("PLTE", palette), pngChunk("IDAT", packed), pngChunk("IEND", new Uint8Array(0))]);
-}
-
 // "Download sheet.png": the sheet objtool export writes, one pixel a cell
 document.getElementById("download-sheet").addEventListener("click", async () => {
   const answer = await ask("sheet");
@@ -474,7 +439,8 @@ document.getElementById("download-sheet").addEventListener("click", async () => 
     return;
   }
   const cells = answer.text.trim().split(" ").map(Number);
-  download(await indexedPng(48, 12, cells), "sheet.png", "image/png");
+  // (sheet-png.js came with the part that answered)
+  download(await indexedPng(48, 12, cells, colours), "sheet.png", "image/png");
   canvas.focus();
 });
 
