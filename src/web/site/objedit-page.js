@@ -302,9 +302,9 @@ Module.instantiateWasm = (imports, receive) => {
 // module of the program (Module.objeditDeferredFile), linked to the first
 // once the first frame is shown so that it does not share the network with
 // what the first frame needs; the level's script, the phone's targets and
-// the sheet's PNG writer come with it. Requests wait for them; where they cannot be had they are
-// answered with why (or, with none waiting, the page says it), and the
-// next request tries again.
+// the sheet's PNG writer come with it. Requests wait for them; where they
+// cannot be had they are answered with why (or, with none waiting, the
+// page says it), and the next request tries again.
 const kScriptsAfterFirstFrame = ["objedit-level.js", "touch-targets.js", "sheet-png.js"];
 const scriptsRun = new Map();  // name -> its load, kept once it ran
 function runScript(name) {
