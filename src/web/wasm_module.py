@@ -20,23 +20,22 @@ class Reader:
         self.at += 1
         return value
 
-    def unsigned(self):
+    def _leb128(self):
+        """A LEB128 number's bits, their count, and its last byte."""
         result = shift = 0
         while True:
             value = self.byte()
             result |= (value & 0x7F) << shift
             shift += 7
             if value < 0x80:
-                return result
+                return result, shift, value
+
+    def unsigned(self):
+        return self._leb128()[0]
 
     def signed(self):
-        result = shift = 0
-        while True:
-            value = self.byte()
-            result |= (value & 0x7F) << shift
-            shift += 7
-            if value < 0x80:
-                return result - (1 << shift) if value & 0x40 else result
+        result, shift, last = self._leb128()
+        return result - (1 << shift) if last & 0x40 else result
 
     def name(self):
         size = self.unsigned()

@@ -6,8 +6,8 @@
 "use strict";
 
 const {
-  assert, fs, path, work, kWait, kTypes, shared, test, run, serve, launch, end, open, settled,
-  Session,
+  assert, fs, path, site, work, kWait, kTypes, shared, test, run, serve, launch, end, open,
+  settled, Session,
 } = require("./harness");
 
 // The editor of a new picture, on a page loaded afresh.
@@ -127,7 +127,11 @@ test("a host that serves the program's code as any file still starts the page; o
 test("the buttons' server and the level come after the first frame: a request made before " +
      "they arrive is answered once they have, and the level drawn; where they cannot be had, " +
      "a line, the upload let go, and the next press tries again", async () => {
-  const isDeferred = (name) => /^\/objedit-deferred-[0-9a-f]+\.wasm$/.test(name);
+  // the site's one module besides objedit.wasm, as the build named it
+  const [deferred, ...others] = fs.readdirSync(site)
+    .filter((name) => name.endsWith(".wasm") && name !== "objedit.wasm");
+  assert.ok(deferred && others.length === 0, `the site's second module: ${deferred}, ${others}`);
+  const isDeferred = (name) => name === `/${deferred}`;
   let release = null;
   const held = new Promise((resolve) => { release = resolve; });
   const late = await serve({ holds: (name) => (isDeferred(name) ? held : null) });
