@@ -46,7 +46,7 @@ function launch(profile, more = []) {
   return served.launch(profile, more, { viewport: { width: 1400, height: 1100 } });
 }
 
-const { kTypes, kPhone, kill, end } = served;
+const { kTypes, kPhone, kMouse, kill, end } = served;
 
 // Kills the browser as kill() does and returns once its process is gone,
 // for a test that starts it again on the same profile.
@@ -300,5 +300,6 @@ async function restore(page, entry, kind) {
 module.exports = {
   assert, childProcess, fs, path, site, work, kWait, kCells, kTypes, shared, test, run,
   serve, launch, kill, crash, end, open, settled, canvasIndices, headlessScreen, screensEqual,
-  Session, storeText, downloadStore, download, upload, uploadFile, keptList, restore, kPhone, openPhone,
+  Session, storeText, downloadStore, download, upload, uploadFile, keptList, restore, kPhone, kMouse,
+  openPhone,
 };

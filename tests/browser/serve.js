@@ -147,5 +147,11 @@ async function end(browser) {
 // A phone's page as the tests and the measurements see it: 390 x 844 CSS
 // pixels at three device pixels each, touch only.
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// launch()'s flag for a desktop whose one pointer is a mouse: fine, and
+// hovers. (Headless Chromium knows of no pointer at all, which the page
+// takes as a touch screen, its targets magnified.) A page with touch
+// emulated has a coarse one still.
+const kMouse = "--blink-settings=primaryPointerType=4,availablePointerTypes=4," +
+               "primaryHoverType=2,availableHoverTypes=2";
 
-module.exports = { kTypes, kPhone, serve, launch, kill, end };
+module.exports = { kTypes, kPhone, kMouse, serve, launch, kill, end };

@@ -10,17 +10,12 @@
 const {
   assert, fs, path, site, work, kWait, kCells, shared, test, run, serve, launch, end, open, settled,
   download,
-  kPhone, openPhone,
+  kPhone, kMouse, openPhone,
 } = require("./harness");
 
 const kColourNames = [
   "black", "blue", "green", "cyan", "red", "magenta", "brown", "grey",
   "darkgrey", "lightblue", "lightgreen", "lightcyan", "lightred", "lightmagenta", "yellow", "white"];
-// A desktop whose one pointer is a mouse: fine, and hovers. (Headless
-// Chromium knows of no pointer at all, which the page takes as a touch
-// screen.) A page with touch emulated has a coarse one still.
-const kMouse = "--blink-settings=primaryPointerType=4,availablePointerTypes=4," +
-               "primaryHoverType=2,availableHoverTypes=2";
 const kGrid = '#targets canvas[aria-label*="grid"]';
 const colour = (name) => `#targets [aria-label="colours"] canvas[aria-label="${name}"]`;
 const kNewObject = '#targets [aria-label="menu"] canvas[aria-label="New Object"]';
